@@ -1,0 +1,79 @@
+#pragma once
+
+#include "core/settings.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TStringList;
+
+// ---- month file -----------------------------------------------------------
+
+// The grid's text column, as the month file sees it.
+class ScheduleColumn {
+public:
+    virtual ~ScheduleColumn() = default;
+    virtual int rowCount() const = 0;
+    virtual std::string text(int row) const = 0;
+    virtual void setText(int row, const std::string& text) = 0;
+};
+
+// Row texts by row number 0..31 (0 is the month memo).
+using ScheduleTexts = std::map<int, std::string>;
+
+// "data/YYYYMM.cal"
+std::string ScheduleFileName(int year, int month);
+
+// Throws EConvertError for a marker whose row is not a number. Rows outside
+// 0..31 are dropped.
+ScheduleTexts ParseSchedule(std::string_view bytes);
+// The file of these row texts (index = row); empty when no row has text.
+// Throws EFormatError for a line that would read back as a marker.
+std::string FormatSchedule(const std::vector<std::string>& rows);
+
+// The texts of a month's file; empty when it has none.
+ScheduleTexts ReadSchedule(int year, int month);
+void LoadSchedule(int year, int month, ScheduleColumn& column);
+// Writes rows 0..rowCount-1, or deletes the file when none has text. Throws
+// EEncodeError, EFormatError or EFCreateError and then leaves the file as it was.
+void SaveSchedule(int year, int month, const ScheduleColumn& column);
+
+// ---- settings file --------------------------------------------------------
+
+inline const char* const kIniFileName = "nimu.ini";
+
+// The window's place and size and the Todo pane's height, kept beside the
+// settings record.
+struct WindowGeometry {
+    int Left = 0;
+    int Top = 0;
+    int Width = 0;
+    int Height = 0;
+    std::optional<int> TodoHeight;
+
+    bool operator==(const WindowGeometry&) const = default;
+};
+
+// Applies the lines over settings and geometry, key by key in file order.
+// Throws EConvertError at the first value that does not convert.
+void ParseIni(const TStringList& lines, TSettings& settings, WindowGeometry& geometry);
+std::string FormatIni(const TSettings& settings, const WindowGeometry& geometry);
+
+// False, and nothing changed, when there is no settings file.
+bool LoadIni(TSettings& settings, WindowGeometry& geometry);
+void SaveIni(const TSettings& settings, const WindowGeometry& geometry);
+
+// ---- Todo note ------------------------------------------------------------
+
+inline const char* const kTodoFileName = "data/todo.txt";
+inline const char* const kDataDirName = "data";
+
+// Every CR LF, lone CR and lone LF becomes CR LF.
+std::string NormalizeLineEnds(std::string_view bytes);
+// The note with normalised line ends; empty when there is no file.
+std::string LoadTodo();
+// Writes the note's bytes exactly.
+void SaveTodo(std::string_view bytes);
