@@ -1,0 +1,155 @@
+#include "platform/codec.h"
+
+#include "platform/errors.h"
+
+#include <QStringList>
+
+#include <cerrno>
+#include <iconv.h>
+#include <vector>
+
+namespace {
+
+// One descriptor per direction and thread; iconv_open is too slow for every cell paint.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
+    ~Converter() {
+        if (m_cd != reinterpret_cast<iconv_t>(-1))
+            iconv_close(m_cd);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    iconv_t get() {
+        if (m_cd == reinterpret_cast<iconv_t>(-1))
+            throw Exception(QString::fromUtf8("文字コード CP932 を扱えません (iconv)"));
+        iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+        return m_cd;
+    }
+
+private:
+    iconv_t m_cd;
+};
+
+bool isAscii(std::string_view bytes) {
+    for (char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// Unicode characters that look like CP932 characters and are typed for them.
+char32_t lookAlike(char32_t c) {
+    switch (c) {
+    case 0x301C:
+        return 0xFF5E; // WAVE DASH -> FULLWIDTH TILDE
+    case 0x2212:
+        return 0xFF0D; // MINUS SIGN -> FULLWIDTH HYPHEN-MINUS
+    case 0x2016:
+        return 0x2225; // DOUBLE VERTICAL LINE -> PARALLEL TO
+    case 0x00A2:
+        return 0xFFE0; // CENT SIGN
+    case 0x00A3:
+        return 0xFFE1; // POUND SIGN
+    case 0x00AC:
+        return 0xFFE2; // NOT SIGN
+    case 0x2014:
+        return 0x2015; // EM DASH -> HORIZONTAL BAR
+    default:
+        return c;
+    }
+}
+
+// Encodes code points; returns the ones that could not be encoded.
+std::vector<char32_t> encode(const QList<uint>& codePoints, std::string* out) {
+    static thread_local Converter toCp932("CP932", "UTF-32LE");
+    iconv_t cd = toCp932.get();
+    std::vector<char32_t> failed;
+    for (uint cp : codePoints) {
+        char32_t c = lookAlike(static_cast<char32_t>(cp));
+        if (c < 0x80) {
+            if (out)
+                out->push_back(static_cast<char>(c));
+            continue;
+        }
+        char in[4] = {static_cast<char>(c & 0xFF), static_cast<char>((c >> 8) & 0xFF),
+                      static_cast<char>((c >> 16) & 0xFF), static_cast<char>((c >> 24) & 0xFF)};
+        char buf[8];
+        char* inPtr = in;
+        size_t inLeft = sizeof in;
+        char* outPtr = buf;
+        size_t outLeft = sizeof buf;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1)) {
+            bool seen = false;
+            for (char32_t f : failed)
+                seen = seen || f == static_cast<char32_t>(cp);
+            if (!seen)
+                failed.push_back(static_cast<char32_t>(cp));
+            continue;
+        }
+        if (out)
+            out->append(buf, static_cast<size_t>(outPtr - buf));
+    }
+    return failed;
+}
+
+QString describe(const std::vector<char32_t>& chars) {
+    QStringList parts;
+    for (char32_t c : chars) {
+        QString code = QString::number(static_cast<uint>(c), 16).toUpper().rightJustified(4, u'0');
+        parts << QString::fromUtf8("「%1」(U+%2)").arg(QString::fromUcs4(&c, 1), code);
+    }
+    return parts.join(QString::fromUtf8("、"));
+}
+
+} // namespace
+
+QString decodeCp932(std::string_view bytes) {
+    if (isAscii(bytes))
+        return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    static thread_local Converter fromCp932("UTF-16LE", "CP932");
+    iconv_t cd = fromCp932.get();
+
+    QString result;
+    result.reserve(static_cast<qsizetype>(bytes.size()));
+    char* in = const_cast<char*>(bytes.data());
+    size_t inLeft = bytes.size();
+    char16_t buf[256];
+    while (inLeft > 0) {
+        char* out = reinterpret_cast<char*>(buf);
+        size_t outLeft = sizeof buf;
+        size_t rc = iconv(cd, &in, &inLeft, &out, &outLeft);
+        int err = errno;
+        result.append(QStringView(buf, static_cast<qsizetype>((sizeof buf - outLeft) / 2)));
+        if (rc == static_cast<size_t>(-1) && err != E2BIG) {
+            // An invalid or cut-off sequence: show one replacement per bad byte.
+            result.append(QChar(QChar::ReplacementCharacter));
+            ++in;
+            --inLeft;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    return result;
+}
+
+std::string encodeCp932(const QString& text) {
+    std::string out;
+    out.reserve(static_cast<size_t>(text.size()) * 2);
+    auto failed = encode(text.toUcs4(), &out);
+    if (!failed.empty()) {
+        throw EEncodeError(
+            QString::fromUtf8("次の文字は Shift_JIS で保存できません: %1").arg(describe(failed)));
+    }
+    return out;
+}
+
+QString unencodableCp932(const QString& text) {
+    auto failed = encode(text.toUcs4(), nullptr);
+    QString result;
+    for (char32_t c : failed)
+        result += QString::fromUcs4(&c, 1);
+    return result;
+}

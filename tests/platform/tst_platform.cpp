@@ -1,0 +1,326 @@
+#include "platform/codec.h"
+#include "platform/dates.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/stringlist.h"
+#include "platform/sysutils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+using namespace std::string_literals;
+
+namespace {
+
+QByteArray bytes(const std::string& s) {
+    return QByteArray(s.data(), qsizetype(s.size()));
+}
+std::string str(const QByteArray& b) {
+    return std::string(b.constData(), size_t(b.size()));
+}
+
+void writeRaw(const QString& path, const QByteArray& content) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+QByteArray readRaw(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return "<missing>";
+    return f.readAll();
+}
+
+} // namespace
+
+class TestPlatform : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        QVERIFY(QDir::setCurrent(m_dir->path()));
+    }
+
+    void decode_data() {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("ascii") << QByteArray("abc 123") << u"abc 123"_s;
+        // 0x5C as the second byte of a double-byte character is no backslash.
+        QTest::newRow("so-hyou") << QByteArray("\x83\x5C\x95\x5C\\") << u"ソ表\\"_s;
+        QTest::newRow("half-width kana") << QByteArray("\xCC\xA7\xB2\xD9") << u"ﾌｧｲﾙ"_s;
+        QTest::newRow("wave dash byte") << QByteArray("\x81\x60") << u"～"_s;
+        QTest::newRow("invalid lead byte") << QByteArray("a\xA0z") << u"a\uFFFDz"_s;
+        QTest::newRow("cut-off pair") << QByteArray("a\x83") << u"a\uFFFD"_s;
+        QTest::newRow("bad trail") << QByteArray("\x83\x20x") << u"\uFFFD x"_s;
+    }
+    void decode() {
+        QFETCH(QByteArray, input);
+        QFETCH(QString, expected);
+        QCOMPARE(decodeCp932(str(input)), expected);
+    }
+
+    void encode_data() {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("ascii and crlf") << u"a\r\nb"_s << QByteArray("a\r\nb");
+        QTest::newRow("0x5C trail") << u"ソ表"_s << QByteArray("\x83\x5C\x95\x5C");
+        QTest::newRow("wave dash") << u"\u301C"_s << QByteArray("\x81\x60");
+        QTest::newRow("fullwidth tilde") << u"\uFF5E"_s << QByteArray("\x81\x60");
+        QTest::newRow("minus sign") << u"\u2212"_s << QByteArray("\x81\x7C");
+        QTest::newRow("double vertical line") << u"\u2016"_s << QByteArray("\x81\x61");
+        QTest::newRow("cent") << u"\u00A2"_s << QByteArray("\x81\x91");
+        QTest::newRow("pound") << u"\u00A3"_s << QByteArray("\x81\x92");
+        QTest::newRow("not") << u"\u00AC"_s << QByteArray("\x81\xCA");
+        QTest::newRow("em dash") << u"\u2014"_s << QByteArray("\x81\x5C");
+        QTest::newRow("ideographic space") << u"\u3000"_s << QByteArray("\x81\x40");
+    }
+    void encode() {
+        QFETCH(QString, input);
+        QFETCH(QByteArray, expected);
+        QCOMPARE(bytes(encodeCp932(input)), expected);
+    }
+
+    void encodeRefusesWhatCp932CannotHold() {
+        const QString text = u"予定😀と\u00E9と😀"_s;
+        QCOMPARE(unencodableCp932(text), u"😀\u00E9"_s);
+        try {
+            encodeCp932(text);
+            QFAIL("no error");
+        } catch (const EEncodeError& e) {
+            QVERIFY2(e.message().contains(u"「😀」(U+1F600)"_s), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(u"(U+00E9)"_s), qPrintable(e.message()));
+        }
+    }
+
+    void strToInt_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("value");
+        QTest::newRow("decimal") << QByteArray("100") << true << 100;
+        QTest::newRow("leading blanks") << QByteArray("  100") << true << 100;
+        QTest::newRow("plus") << QByteArray("+7") << true << 7;
+        QTest::newRow("minus") << QByteArray("-2147483633") << true << -2147483633;
+        QTest::newRow("min") << QByteArray("-2147483648") << true << int(-2147483647 - 1);
+        QTest::newRow("max") << QByteArray("2147483647") << true << 2147483647;
+        QTest::newRow("dollar hex") << QByteArray("$FF") << true << 255;
+        QTest::newRow("x hex") << QByteArray("xff") << true << 255;
+        QTest::newRow("0x hex") << QByteArray("0X1f") << true << 31;
+        QTest::newRow("hex all bits") << QByteArray("$FFFFFFFF") << true << -1;
+        QTest::newRow("leading zeros") << QByteArray("007") << true << 7;
+        QTest::newRow("empty") << QByteArray("") << false << 0;
+        QTest::newRow("blanks only") << QByteArray("   ") << false << 0;
+        QTest::newRow("trailing blank") << QByteArray("100 ") << false << 0;
+        QTest::newRow("sign only") << QByteArray("-") << false << 0;
+        QTest::newRow("over max") << QByteArray("2147483648") << false << 0;
+        QTest::newRow("under min") << QByteArray("-2147483649") << false << 0;
+        QTest::newRow("hex too long") << QByteArray("$100000000") << false << 0;
+        QTest::newRow("dollar alone") << QByteArray("$") << false << 0;
+        QTest::newRow("signed hex") << QByteArray("-$F") << false << 0;
+        QTest::newRow("tab is no blank") << QByteArray("\t5") << false << 0;
+        QTest::newRow("gap") << QByteArray("20 30") << false << 0;
+        QTest::newRow("letters") << QByteArray("ab") << false << 0;
+        QTest::newRow("fullwidth digits") << QByteArray("\x82\x50") << false << 0;
+    }
+    void strToInt() {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, ok);
+        QFETCH(int, value);
+        if (ok) {
+            QCOMPARE(StrToInt(str(text)), value);
+            return;
+        }
+        try {
+            StrToInt(str(text));
+            QFAIL("no error");
+        } catch (const EConvertError& e) {
+            QCOMPARE(e.message(), u"'%1' は数値ではありません"_s.arg(decodeCp932(str(text))));
+        }
+    }
+
+    void trimAndIntToStr() {
+        QCOMPARE(Trim(" \t\r\n\x01x y\x20\x00"s), "x y"s);
+        QCOMPARE(Trim("\x81\x40x\x81\x40"), "\x81\x40x\x81\x40"s); // full-width blank stays
+        QCOMPARE(Trim("  "), ""s);
+        QCOMPARE(IntToStr(-2147483643), "-2147483643"s);
+    }
+
+    void splitLines_data() {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("empty") << QByteArray("") << QStringList{};
+        QTest::newRow("crlf") << QByteArray("a\r\nb\r\n") << QStringList{u"a"_s, u"b"_s};
+        QTest::newRow("no last end") << QByteArray("a\r\nb") << QStringList{u"a"_s, u"b"_s};
+        QTest::newRow("lone cr and lf")
+            << QByteArray("a\rb\nc") << QStringList{u"a"_s, u"b"_s, u"c"_s};
+        QTest::newRow("lf cr is two") << QByteArray("a\n\rb") << QStringList{u"a"_s, u""_s, u"b"_s};
+        QTest::newRow("blank lines") << QByteArray("\r\n\r\n") << QStringList{u""_s, u""_s};
+        QTest::newRow("nul ends") << QByteArray("a\r\nb\0c\r\nd", 10)
+                                  << QStringList{u"a"_s, u"b"_s};
+    }
+    void splitLines() {
+        QFETCH(QByteArray, input);
+        QFETCH(QStringList, lines);
+        QStringList got;
+        for (const auto& l : ::splitLines(str(input)))
+            got << QString::fromLatin1(l.data(), qsizetype(l.size()));
+        QCOMPARE(got, lines);
+    }
+
+    void values_data() {
+        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<QByteArray>("value");
+        QTest::newRow("plain") << QByteArray("Top") << QByteArray("20");
+        QTest::newRow("case ignored") << QByteArray("LEFT") << QByteArray(" 100");
+        QTest::newRow("first wins") << QByteArray("Width") << QByteArray("1");
+        QTest::newRow("rest after first =") << QByteArray("font") << QByteArray("a=b ");
+        QTest::newRow("blank before = never matches") << QByteArray("Height") << QByteArray("");
+        QTest::newRow("section never matches") << QByteArray("[Nimu]") << QByteArray("");
+        QTest::newRow("missing") << QByteArray("none") << QByteArray("");
+    }
+    void values() {
+        QFETCH(QByteArray, key);
+        QFETCH(QByteArray, value);
+        TStringList list;
+        list.SetText("[Nimu]\r\nleft= 100\r\nTop=20\r\nWidth=1\r\nwidth=2\r\nfont=a=b \r\n"
+                     "Height =5\r\n");
+        QCOMPARE(bytes(list.Values(str(key))), value);
+    }
+
+    void stringListFileRoundTrip() {
+        writeRaw(u"in.txt"_s, "x\ry\nz");
+        TStringList list;
+        list.LoadFromFile("in.txt");
+        QCOMPARE(list.Count(), 3);
+        list.SaveToFile("out.txt");
+        QCOMPARE(readRaw(u"out.txt"_s), QByteArray("x\r\ny\r\nz\r\n"));
+    }
+
+    void safeWriteReplacesWholeFile() {
+        writeRaw(u"f.txt"_s, "old old old");
+        ::chmod("f.txt", 0640);
+        WriteFileSafely("f.txt", "new");
+        QCOMPARE(readRaw(u"f.txt"_s), QByteArray("new"));
+        struct stat st {};
+        QCOMPARE(::stat("f.txt", &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0640);
+        QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden), QStringList{u"f.txt"_s});
+    }
+
+    void safeWriteKeepsSymlink() {
+        QVERIFY(QDir().mkdir(u"real"_s));
+        writeRaw(u"real/target.txt"_s, "old");
+        QVERIFY(QFile::link(u"real/target.txt"_s, u"link.txt"_s));
+        WriteFileSafely("link.txt", "through the link");
+        QVERIFY(QFileInfo(u"link.txt"_s).isSymLink());
+        QCOMPARE(readRaw(u"real/target.txt"_s), QByteArray("through the link"));
+    }
+
+    void safeWriteFailureLeavesOldFile_data() {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("missing directory") << u"nodir/x.txt"_s;
+        QTest::newRow("target is a directory") << u"adir"_s;
+    }
+    void safeWriteFailureLeavesOldFile() {
+        QFETCH(QString, path);
+        QVERIFY(QDir().mkdir(u"adir"_s));
+        try {
+            WriteFileSafely(path.toStdString(), "x");
+            QFAIL("no error");
+        } catch (const EFCreateError& e) {
+            QCOMPARE(e.message(), u"ﾌｧｲﾙ %1 を作成できません"_s.arg(path));
+        }
+        QVERIFY(QFileInfo(u"adir"_s).isDir());
+        QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden), QStringList{});
+    }
+
+    void readFileErrors() {
+        QVERIFY(QDir().mkdir(u"adir"_s));
+        for (const char* path : {"adir", "missing.txt"}) {
+            try {
+                ReadFile(path);
+                QFAIL("no error");
+            } catch (const EFOpenError& e) {
+                QCOMPARE(e.message(), u"ﾌｧｲﾙ %1 は開けません"_s.arg(QString::fromUtf8(path)));
+            }
+        }
+    }
+
+    void fileServices() {
+        QVERIFY(!FileExists("a.txt"));
+        QVERIFY(!DeleteFile("a.txt")); // failure is reported, not thrown
+        writeRaw(u"a.txt"_s, "");
+        QVERIFY(FileExists("a.txt"));
+        QVERIFY(DeleteFile("a.txt"));
+        QVERIFY(CreateDir("data"));
+        QVERIFY(DirectoryExists("data"));
+        QVERIFY(!CreateDir("data"));
+    }
+
+    void dates_data() {
+        QTest::addColumn<int>("year");
+        QTest::addColumn<int>("month");
+        QTest::addColumn<int>("day");
+        QTest::addColumn<int>("weekday"); // 1 = Sunday
+        QTest::newRow("2000-01-01 Saturday") << 2000 << 1 << 1 << 7;
+        QTest::newRow("2000-02-01 Tuesday") << 2000 << 2 << 1 << 3;
+        QTest::newRow("0001-01-01 Monday") << 1 << 1 << 1 << 2;
+        QTest::newRow("2024-02-29 Thursday") << 2024 << 2 << 29 << 5;
+        QTest::newRow("9999-12-31 Friday") << 9999 << 12 << 31 << 6;
+        QTest::newRow("1899-12-30 Saturday") << 1899 << 12 << 30 << 7;
+    }
+    void dates() {
+        QFETCH(int, year);
+        QFETCH(int, month);
+        QFETCH(int, day);
+        QFETCH(int, weekday);
+        TDate d = EncodeDate(year, month, day);
+        QCOMPARE(DayOfWeek(d), weekday);
+        int y = 0, m = 0, dd = 0;
+        DecodeDate(d, y, m, dd);
+        QCOMPARE(QList<int>({y, m, dd}), QList<int>({year, month, day}));
+    }
+
+    void datesRefused_data() {
+        QTest::addColumn<int>("year");
+        QTest::addColumn<int>("month");
+        QTest::addColumn<int>("day");
+        QTest::newRow("year 0") << 0 << 1 << 1;
+        QTest::newRow("year 10000") << 10000 << 1 << 1;
+        QTest::newRow("month 13") << 2000 << 13 << 1;
+        QTest::newRow("30 February") << 2000 << 2 << 30;
+        QTest::newRow("29 February 1900") << 1900 << 2 << 29;
+        QTest::newRow("day 0") << 2000 << 1 << 0;
+    }
+    void datesRefused() {
+        QFETCH(int, year);
+        QFETCH(int, month);
+        QFETCH(int, day);
+        try {
+            EncodeDate(year, month, day);
+            QFAIL("no error");
+        } catch (const EDateError& e) {
+            QCOMPARE(e.message(), u"日付に変換できない値が渡されました"_s);
+        }
+    }
+
+    void today() {
+        int y = 0, m = 0, d = 0;
+        DecodeDate(CurrentDate(), y, m, d);
+        QCOMPARE(QDate(y, m, d), QDate::currentDate());
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+QTEST_GUILESS_MAIN(TestPlatform)
+#include "tst_platform.moc"
