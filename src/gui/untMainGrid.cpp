@@ -1,0 +1,162 @@
+// Painting of the month table, row heights and the scroll position.
+#include "gui/untMain.h"
+
+#include "core/hollyday.h"
+#include "gui/widgets/colors.h"
+#include "gui/widgets/fonts.h"
+#include "gui/widgets/stringgrid.h"
+#include "platform/codec.h"
+
+#include <QApplication>
+#include <QPainter>
+
+#include <string_view>
+
+namespace {
+
+const std::string& kSaturday = kWeekdayNames[6];
+const std::string& kSunday = kWeekdayNames[0];
+
+// The lines of a text split at CR LF; a text ending in CR LF has an empty last line.
+std::vector<std::string_view> splitAtCrLf(std::string_view text) {
+    std::vector<std::string_view> lines;
+    size_t start = 0;
+    for (;;) {
+        size_t pos = text.find("\r\n", start);
+        if (pos == std::string_view::npos) {
+            lines.push_back(text.substr(start));
+            return lines;
+        }
+        lines.push_back(text.substr(start, pos - start));
+        start = pos + 2;
+    }
+}
+
+} // namespace
+
+int TfrmMain::characterHeight() const {
+    return ::characterHeight(grdCal->font(), grdCal);
+}
+
+void TfrmMain::grdCalDrawCell(QPainter& p, int col, int row, const QRect& rect, bool focused) {
+    const int left = rect.left();
+    const int top = rect.top();
+    const int right = rect.right() + 1; // exclusive
+    const int bottom = rect.bottom() + 1;
+    const std::string& weekday = grdCal->Cell(1, row);
+
+    if (col < grdCal->FixedCols()) {
+        TColor back = Settings.colorBNormal;
+        TColor font = Settings.colorFNormal;
+        if (weekday == kSaturday) {
+            back = Settings.colorBSaturday;
+            font = Settings.colorFSaturday;
+        } else if (weekday == kSunday) {
+            back = Settings.colorBSunday;
+            font = Settings.colorFSunday;
+        }
+        if (!Hollyday.GetName(Calendar.Month, row).empty()) {
+            back = Hollyday.GetBackColor(Calendar.Month, row, Settings);
+            font = Hollyday.GetFontColor(Calendar.Month, row, Settings);
+        }
+        if (Calendar.Year == Calendar.TodayYear && Calendar.Month == Calendar.TodayMonth &&
+            row == Calendar.TodayDay) {
+            back = Settings.colorBToday;
+            font = Settings.colorFToday;
+        }
+        p.fillRect(rect, toQColor(back));
+        p.setPen(toQColor(font));
+        p.setClipRect(rect);
+        p.drawText(QRect(left + 2, top + 2, right - left - 2, bottom - top - 2),
+                   Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                   decodeCp932(grdCal->Cell(col, row)));
+        p.setClipping(false);
+    }
+
+    // The week ends with a gray line under Sunday, across all three columns.
+    if (weekday == kSunday)
+        p.fillRect(QRect(left, bottom - 1, right - left, 2), toQColor(clGray));
+
+    if (col >= grdCal->FixedCols()) {
+        // The grid has put the cell's base colours (highlight while unfocused) into the painter.
+        const QColor back = p.brush().color();
+        const QColor font = p.pen().color();
+        const int h = characterHeight();
+        int lineTop = top + 1;
+        p.setPen(font);
+        for (std::string_view line : splitAtCrLf(grdCal->Cell(col, row))) {
+            if (lineTop < bottom - 1) {
+                const QRect area(left + 1, lineTop, right - 1 - (left + 1), bottom - 1 - lineTop);
+                p.fillRect(area, back);
+                p.setClipRect(area);
+                p.drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                           decodeCp932(line));
+                p.setClipping(false);
+            }
+            lineTop += h;
+        }
+    }
+
+    if (focused) {
+        QPen pen(toQColor(clNavy));
+        pen.setWidth(3);
+        pen.setJoinStyle(Qt::MiterJoin);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRect(left + 1, top + 1, right - left - 3, bottom - top - 3));
+    }
+}
+
+void TfrmMain::SetRowHeight(int row) {
+    const int h = characterHeight();
+    const int base = h * 3 / 2;
+    const std::string& text = grdCal->Cell(2, row);
+    int lines = 1;
+    for (size_t pos = text.find("\r\n"); pos != std::string::npos;
+         pos = text.find("\r\n", pos + 2)) {
+        if (pos + 2 < text.size())
+            ++lines;
+    }
+    grdCal->setRowHeight(row, base + (lines - 1) * h);
+}
+
+int TfrmMain::gridHeight() const {
+    const int client = grdCal->clientHeight();
+    const int line = grdCal->GridLineWidth();
+    int sum = 0;
+    for (int row = grdCal->TopRow(); row < grdCal->RowCount(); ++row) {
+        sum += grdCal->RowHeight(row) + line;
+        if (sum > client + line)
+            return client;
+    }
+    return sum;
+}
+
+void TfrmMain::ArrangeGrid() {
+    setGridVisible(false);
+    const QFontMetrics metrics(grdCal->font(), grdCal);
+    int w0 = metrics.horizontalAdvance(QStringLiteral("33"));
+    w0 += w0 / 2;
+    grdCal->setColWidth(0, w0);
+    int w1 = metrics.horizontalAdvance(QString::fromUtf8("モ"));
+    w1 += w1 / 2;
+    grdCal->setColWidth(1, w1);
+    // Side by side the grid is narrower than the window: the text column then fills the
+    // grid's own client width (three grid lines included), so nothing hides past its edge.
+    grdCal->setColWidth(2, Settings.optionViewUpDown ? width() - w0 - w1 - 2
+                                                     : grdCal->clientWidth() - w0 - w1 - 3);
+
+    for (int row = 0; row < grdCal->RowCount(); ++row)
+        SetRowHeight(row);
+    grdCal->setRow(Calendar.Day);
+    grdCal->setTopRow(Calendar.Day);
+    while (grdCal->TopRow() > 0 && gridHeight() < grdCal->clientHeight()) {
+        grdCal->setTopRow(grdCal->TopRow() - 1);
+        if (gridHeight() == grdCal->clientHeight()) {
+            grdCal->setTopRow(grdCal->TopRow() + 1);
+            break;
+        }
+    }
+    setGridVisible(true);
+    setWindowTitle(plainCaption());
+}

@@ -1,0 +1,112 @@
+// Moving between days, months and years.
+#include "gui/untMain.h"
+
+#include "core/hollyday.h"
+#include "gui/widgets/editpane.h"
+#include "gui/widgets/stringgrid.h"
+#include "gui/widgets/updown.h"
+#include "gui/widgets/yearbox.h"
+#include "platform/codec.h"
+#include "platform/sysutils.h"
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+bool TfrmMain::editPending() const {
+    return cMemo->Modified();
+}
+
+// Every move to another month ends with the grid focused; a refused one moves nothing.
+void TfrmMain::navigateTo(int year, int month, int day) {
+    SelectDate(year, month, day);
+    grdCal->setFocus();
+}
+
+void TfrmMain::grdCalKeyDown(QKeyEvent* e) {
+    if (editPending()) {
+        // A commit that failed still holds its text in the pane: keep the user there.
+        cMemo->setFocus();
+        return;
+    }
+    const bool shift = e->modifiers() & Qt::ShiftModifier;
+    switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        enterEditMode();
+        break;
+    case Qt::Key_Escape:
+        close();
+        break;
+    case Qt::Key_Left:
+        if (shift) {
+            navigateTo(Calendar.Year - 1, Calendar.Month, 0);
+        } else {
+            int year = Calendar.Year;
+            int month = Calendar.Month - 1;
+            if (month < 1) {
+                month = 12;
+                --year;
+            }
+            navigateTo(year, month, TCalendar::DaysPerMonth(year, month));
+        }
+        break;
+    case Qt::Key_Right:
+        if (shift) {
+            navigateTo(Calendar.Year + 1, Calendar.Month, 0);
+        } else {
+            int year = Calendar.Year;
+            int month = Calendar.Month + 1;
+            if (month > 12) {
+                month = 1;
+                ++year;
+            }
+            navigateTo(year, month, 0);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void TfrmMain::grdCalSelectCell(int /*col*/, int row, bool& canSelect) {
+    if (editPending()) {
+        // Never replace a text the user has not been able to save.
+        canSelect = false;
+        cMemo->setFocus();
+        return;
+    }
+    cMemo->setText(grdCal->Cell(2, row));
+    cMemo->setModified(false);
+    Calendar.Day = row;
+    setWindowTitle(plainCaption());
+    edtHollyday->setText(decodeCp932(Hollyday.GetName(Calendar.Month, Calendar.Day)));
+}
+
+void TfrmMain::cYearKeyPress(QChar key) {
+    if (key != QChar(13))
+        return;
+    const int year = StrToInt(cYear->maskedText().toStdString());
+    navigateTo(year, Calendar.Month, 0);
+}
+
+void TfrmMain::udYearClick() {
+    const int year = StrToInt(cYear->maskedText().toStdString());
+    navigateTo(year, Calendar.Month, 0);
+}
+
+void TfrmMain::cMonthClick(int index) {
+    udMonth->setPosition(index);
+    navigateTo(Calendar.Year, index + 1, 0);
+}
+
+void TfrmMain::udMonthClick() {
+    const int index = udMonth->Position();
+    cMonth->setCurrentIndex(index);
+    navigateTo(Calendar.Year, index + 1, 0);
+}
+
+void TfrmMain::btnTodayClick() {
+    Calendar.GetToday();
+    navigateTo(Calendar.TodayYear, Calendar.TodayMonth, Calendar.TodayDay);
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+// A fresh main window in a fresh working directory, with the message boxes
+// recorded instead of shown.
+
+#include "core/calendar.h"
+#include "core/hollyday.h"
+#include "gui/untMain.h"
+#include "gui/widgets/editpane.h"
+#include "gui/widgets/errorreport.h"
+#include "gui/widgets/fonts.h"
+#include "gui/widgets/stringgrid.h"
+#include "platform/codec.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <string>
+
+inline QByteArray readBytes(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArrayLiteral("<missing>");
+    return f.readAll();
+}
+
+inline bool writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+inline std::string sjis(const char* utf8) {
+    return encodeCp932(QString::fromUtf8(utf8));
+}
+inline QByteArray sjisBytes(const char* utf8) {
+    return QByteArray::fromStdString(sjis(utf8));
+}
+
+class MainWindowFixture {
+public:
+    QStringList errors;     // every error report shown
+    QStringList questions;  // every question asked
+    bool answerYes = false; // the answer to questions
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<TfrmMain> window;
+
+    // Makes a fresh folder the working directory; files put there before open()
+    // are what the program finds at start-up.
+    void prepare() {
+        window.reset();
+        dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir->isValid());
+        QVERIFY(QDir::setCurrent(dir->path()));
+        errors.clear();
+        questions.clear();
+        setErrorReportHook([this](const QString& text) { errors << text; });
+        setAskYesNoHook([this](const QString& text) {
+            questions << text;
+            return answerYes;
+        });
+    }
+
+    // Static start-up reads the holiday files, then the window is built and shown.
+    void open(bool show = true) {
+        Calendar = TCalendar{};
+        Hollyday.Load();
+        window = std::make_unique<TfrmMain>();
+        frmMain = window.get();
+        if (show) {
+            window->show();
+            window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+            QCoreApplication::processEvents();
+        }
+    }
+
+    // Closes as the close box does; true when the window accepted.
+    bool close() {
+        const bool closed = window->close();
+        QCoreApplication::processEvents();
+        return closed;
+    }
+
+    void finish() {
+        if (window) {
+            window->setAttribute(Qt::WA_DeleteOnClose, false);
+            window.reset();
+        }
+        frmMain = nullptr;
+        setErrorReportHook({});
+        setAskYesNoHook({});
+        QDir::setCurrent(QDir::tempPath());
+        dir.reset();
+    }
+
+    TStringGrid& grid() { return *window->grdCal; }
+    std::string cell(int row) { return window->grdCal->Cell(2, row); }
+};

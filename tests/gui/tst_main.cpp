@@ -1,0 +1,311 @@
+// The main window: start-up and shutdown, the month view, painting and row sizing.
+#include "fixture.h"
+
+#include "core/fileio.h"
+#include "gui/widgets/colors.h"
+
+#include <QImage>
+#include <QLineEdit>
+
+using namespace Qt::StringLiterals;
+using namespace std::string_literals;
+
+namespace {
+
+QColor pixel(TfrmMain& w, int col, int row, int dx, int dy) {
+    const QImage image = w.grdCal->viewport()->grab().toImage();
+    const QRect r = w.grdCal->cellRect(col, row);
+    return image.pixelColor(r.left() + dx, r.top() + dy);
+}
+
+// A colour well inside a date cell, clear of its text.
+QColor dateCellColor(TfrmMain& w, int col, int row) {
+    const QRect r = w.grdCal->cellRect(col, row);
+    return pixel(w, col, row, r.width() - 2, r.height() - 3);
+}
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+    MainWindowFixture f;
+
+private Q_SLOTS:
+    void initTestCase() { installFontSubstitutions(); }
+    void init() { f.prepare(); }
+    void cleanup() { f.finish(); }
+
+    void firstStartInAnEmptyFolder() {
+        f.open();
+        QVERIFY(QFileInfo(u"data"_s).isDir());
+        QVERIFY(f.window->Settings == TSettings{});
+        const QDate today = QDate::currentDate();
+        QCOMPARE(Calendar.Year, today.year());
+        QCOMPARE(Calendar.Month, today.month());
+        QCOMPARE(Calendar.Day, today.day());
+        QCOMPARE(f.grid().Row(), today.day());
+        QCOMPARE(f.grid().RowCount(), today.daysInMonth() + 1);
+        QVERIFY(f.grid().hasFocus());
+        QCOMPARE(f.window->windowTitle(),
+                 u"Nimu - %1/%2/%3"_s.arg(today.year()).arg(today.month()).arg(today.day()));
+        QCOMPARE(f.window->width(), 470);
+        QCOMPARE(f.window->height(), 469);
+        QVERIFY(f.window->memoTodo->toPlainText().isEmpty());
+
+        QVERIFY(f.close());
+        QVERIFY(f.errors.isEmpty());
+        QCOMPARE(readBytes(u"data/todo.txt"_s), QByteArray());
+        const QByteArray ini = readBytes(u"nimu.ini"_s);
+        QVERIFY(ini.startsWith("[Nimu]\r\nLeft="));
+        QVERIFY(ini.contains("\r\nWidth=470\r\nHeight=469\r\nTodoHeight=71\r\n"));
+        QVERIFY(ini.contains(
+            "\r\nfontNameSchedule=\x82\x6c\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4e\r\n"));
+        QVERIFY(!QFile::exists(u"data/%1%2.cal"_s.arg(today.year(), 4, 10, QChar(u'0'))
+                                   .arg(today.month(), 2, 10, QChar(u'0'))));
+    }
+
+    void settingsComeBackAtTheNextStart() {
+        f.open();
+        f.window->resize(600, 500);
+        f.window->Settings.colorBToday = 0x123456;
+        QVERIFY(f.close());
+        f.window.reset();
+        f.open(false);
+        QCOMPARE(f.window->width(), 600);
+        QCOMPARE(f.window->height(), 500);
+        QCOMPARE(f.window->Settings.colorBToday, 0x123456);
+    }
+
+    void closingSavesAPendingEditBeforeTheSettings() {
+        f.open();
+        f.window->SelectDate(2000, 4, 3);
+        f.window->cMemo->setFocus();
+        QTest::keyClicks(f.window->cMemo, u"Dentist"_s);
+        // The settings file cannot be written: the month file must already be.
+        QVERIFY(QDir().mkdir(u"nimu.ini"_s));
+        QVERIFY(!f.close());
+        QCOMPARE(readBytes(u"data/200004.cal"_s),
+                 QByteArray("#<@cal>03\r\nDentist\r\n#<@cal>99\r\n"));
+        QCOMPARE(f.errors.size(), 1);
+        QCOMPARE(f.errors[0], u"ﾌｧｲﾙ nimu.ini を作成できません."_s);
+        QCOMPARE(f.questions.size(), 1); // asked whether to end without saving; answered no
+        QVERIFY(f.window->isVisible());
+        QVERIFY(!QFile::exists(u"data/todo.txt"_s));
+
+        QVERIFY(QDir().rmdir(u"nimu.ini"_s));
+        QVERIFY(f.close());
+        QVERIFY(QFile::exists(u"nimu.ini"_s));
+        QCOMPARE(readBytes(u"data/todo.txt"_s), QByteArray());
+    }
+
+    void endingWithoutSavingLeavesTheFiles() {
+        f.open();
+        QVERIFY(QDir().mkdir(u"nimu.ini"_s));
+        f.answerYes = true;
+        QVERIFY(f.close());
+        QCOMPARE(f.questions.size(), 1);
+        QVERIFY(QFileInfo(u"nimu.ini"_s).isDir());
+        QVERIFY(!QFile::exists(u"data/todo.txt"_s));
+    }
+
+    void todoNoteLineEnds() {
+        QVERIFY(QDir().mkdir(u"data"_s));
+        QVERIFY(writeBytes(u"data/todo.txt"_s, "milk\nbread\rtea" + sjisBytes("表")));
+        f.open();
+        QCOMPARE(f.window->memoTodo->toPlainText(), u"milk\nbread\ntea表"_s);
+        QVERIFY(f.close());
+        QCOMPARE(readBytes(u"data/todo.txt"_s), "milk\r\nbread\r\ntea" + sjisBytes("表"));
+    }
+
+    void startUpErrorLeavesTheConstructor() {
+        QVERIFY(
+            writeBytes(u"nimu.ini"_s, "[Nimu]\r\nLeft=1\r\nTop=2\r\nWidth=300\r\nHeight=x\r\n"));
+        Hollyday.Load();
+        try {
+            TfrmMain window;
+            QFAIL("no error");
+        } catch (const EConvertError& e) {
+            QCOMPARE(e.message(), u"'x' は数値ではありません"_s);
+        }
+        QCOMPARE(readBytes(u"nimu.ini"_s),
+                 QByteArray("[Nimu]\r\nLeft=1\r\nTop=2\r\nWidth=300\r\nHeight=x\r\n"));
+    }
+
+    void monthRows_data() {
+        QTest::addColumn<int>("month");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QStringList>("firstWeekdays"); // rows 1, 2, ...
+        QTest::newRow("February 2000")
+            << 2 << 30 << QStringList{u"火"_s, u"水"_s, u"木"_s, u"金"_s, u"土"_s, u"日"_s};
+        QTest::newRow("January 2000") << 1 << 32 << QStringList{u"土"_s, u"日"_s, u"月"_s};
+    }
+    void monthRows() {
+        QFETCH(int, month);
+        QFETCH(int, rows);
+        QFETCH(QStringList, firstWeekdays);
+        f.open();
+        f.window->SelectDate(2000, month, 0);
+        QCOMPARE(f.grid().RowCount(), rows);
+        QCOMPARE(decodeCp932(f.grid().Cell(0, 0)), u"メ"_s);
+        QCOMPARE(decodeCp932(f.grid().Cell(1, 0)), u"モ"_s);
+        for (int i = 0; i < firstWeekdays.size(); ++i) {
+            QCOMPARE(f.grid().Cell(0, i + 1), std::to_string(i + 1));
+            QCOMPARE(decodeCp932(f.grid().Cell(1, i + 1)), firstWeekdays[i]);
+        }
+        QCOMPARE(f.grid().Cell(0, rows - 1), std::to_string(rows - 1));
+    }
+
+    void memoRowAndADayBeyondTheMonth() {
+        QVERIFY(QDir().mkdir(u"data"_s));
+        QVERIFY(writeBytes(u"data/200002.cal"_s,
+                           "#<@cal>00\r\nGoals\r\n#<@cal>30\r\nno such day\r\n#<@cal>99\r\n"));
+        f.open();
+        f.window->SelectDate(2000, 2, 5);
+        QCOMPARE(f.grid().RowCount(), 30);
+        QCOMPARE(f.cell(0), "Goals\r\n"s);
+        f.grid().setRow(0);
+        QCOMPARE(Calendar.Day, 0);
+        QCOMPARE(f.window->windowTitle(), u"Nimu - 2000/2/0"_s);
+        QCOMPARE(f.window->cMemo->toPlainText(), u"Goals\n"_s);
+        QVERIFY(f.window->edtHollyday->text().isEmpty());
+        QVERIFY(f.errors.isEmpty());
+    }
+
+    void damagedMonthStaysOnTheShownMonth() {
+        QVERIFY(QDir().mkdir(u"data"_s));
+        QVERIFY(writeBytes(u"data/200003.cal"_s, "#<@cal>01\r\nkept\r\n#<@cal>ab\r\n"));
+        f.open();
+        f.window->SelectDate(2000, 2, 5);
+        try {
+            f.window->SelectDate(2000, 3, 0);
+            QFAIL("no error");
+        } catch (const EConvertError& e) {
+            QCOMPARE(e.message(), u"'ab' は数値ではありません"_s);
+        }
+        QCOMPARE(QList<int>({Calendar.Year, Calendar.Month, Calendar.Day}),
+                 QList<int>({2000, 2, 5}));
+        QCOMPARE(f.grid().RowCount(), 30);
+        QCOMPARE(f.window->windowTitle(), u"Nimu - 2000/2/5"_s);
+        QCOMPARE(readBytes(u"data/200003.cal"_s), QByteArray("#<@cal>01\r\nkept\r\n#<@cal>ab\r\n"));
+    }
+
+    void dateCellColours() {
+        QVERIFY(writeBytes(u"hollyday.txt"_s, "1 1 " + sjisBytes("元日") + "\r\n1 3 x\r\n"));
+        QVERIFY(writeBytes(u"sp_day.txt"_s, "1 4 " + sjisBytes("記念日") + "\r\n"));
+        f.open();
+        f.window->resize(470, 900);
+        TSettings& s = f.window->Settings;
+        s.colorBNormal = 0x010101;
+        s.colorBSaturday = 0x00FFFF;
+        s.colorBSunday = 0x0000FF;
+        s.colorBHollyday = 0xFF00FF;
+        s.colorBSPday = 0x00FF00;
+        f.window->SelectDate(2000, 1, 0); // 1 January 2000 is a Saturday
+        auto rgb = [](TColor c) {
+            return toQColor(c);
+        };
+        QCOMPARE(dateCellColor(*f.window, 0, 1), rgb(s.colorBHollyday)); // Saturday holiday
+        QCOMPARE(dateCellColor(*f.window, 1, 1), rgb(s.colorBHollyday));
+        QCOMPARE(dateCellColor(*f.window, 0, 2), rgb(s.colorBSunday));
+        QCOMPARE(dateCellColor(*f.window, 0, 3), rgb(s.colorBHollyday)); // Monday holiday
+        QCOMPARE(dateCellColor(*f.window, 0, 4), rgb(s.colorBSPday));
+        QCOMPARE(dateCellColor(*f.window, 0, 5), rgb(s.colorBNormal));
+        QCOMPARE(dateCellColor(*f.window, 0, 8), rgb(s.colorBSaturday));
+        QCOMPARE(dateCellColor(*f.window, 0, 0), rgb(s.colorBNormal)); // the memo row
+
+        // Today wins over a holiday.
+        const QDate today = QDate::currentDate();
+        QVERIFY(writeBytes(u"hollyday.txt"_s,
+                           u"%1 %2 today"_s.arg(today.month()).arg(today.day()).toLatin1()));
+        Hollyday.Load();
+        f.window->SelectDate(today.year(), today.month(), 0);
+        QCOMPARE(dateCellColor(*f.window, 0, today.day()), rgb(s.colorBToday));
+        QCOMPARE(dateCellColor(*f.window, 1, today.day()), rgb(s.colorBToday));
+        f.window->SelectDate(today.year() - 1, today.month(), 0); // same date a year before
+        QCOMPARE(dateCellColor(*f.window, 0, today.day()), rgb(s.colorBHollyday));
+    }
+
+    void sundaySeparatorAndRowHeights() {
+        QVERIFY(QDir().mkdir(u"data"_s));
+        QVERIFY(
+            writeBytes(u"data/200001.cal"_s, "#<@cal>02\r\na\r\nb\r\n#<@cal>03\r\na\r\n\r\nb\r\n#<@"
+                                             "cal>04\r\n1\r\n2\r\n3\r\n4\r\n#<@cal>99\r\n"));
+        f.open();
+        f.window->resize(470, 900);
+        f.window->SelectDate(2000, 1, 0);
+        QCOMPARE(f.window->characterHeight(), 12);
+        // Row 2 (a Sunday) has two lines as stored: "a", "b" and an empty third after CR LF.
+        QCOMPARE(f.grid().RowHeight(1), 18);
+        QCOMPARE(f.grid().RowHeight(2), 30);
+        QCOMPARE(f.grid().RowHeight(3), 42);
+        QCOMPARE(f.grid().RowHeight(4), 54);
+        const QColor gray(128, 128, 128);
+        for (int col = 0; col < 3; ++col) {
+            const QRect r = f.grid().cellRect(col, 2);
+            QCOMPARE(pixel(*f.window, col, 2, r.width() / 2 + 3, r.height() - 1), gray);
+            const QRect r0 = f.grid().cellRect(col, 0);
+            QVERIFY(pixel(*f.window, col, 0, r0.width() / 2 + 3, r0.height() - 1) != gray);
+            QVERIFY(pixel(*f.window, col, 1, r0.width() / 2 + 3, f.grid().RowHeight(1) - 1) !=
+                    gray);
+        }
+    }
+
+    void rowHeightOfTexts_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("height");
+        QTest::newRow("empty") << QByteArray() << 18;
+        QTest::newRow("one line") << QByteArray("a") << 18;
+        QTest::newRow("only CR LF") << QByteArray("\r\n") << 18;
+        QTest::newRow("two lines, ending CR LF") << QByteArray("a\r\nb\r\n") << 30;
+        QTest::newRow("blank middle line") << QByteArray("a\r\n\r\nb") << 42;
+        QTest::newRow("four lines") << QByteArray("1\r\n2\r\n3\r\n4") << 54;
+        QTest::newRow("lone CR and LF are no breaks") << QByteArray("a\rb\nc") << 18;
+    }
+    void rowHeightOfTexts() {
+        QFETCH(QByteArray, text);
+        QFETCH(int, height);
+        f.open();
+        f.grid().setCell(2, 1, text.toStdString());
+        f.window->SetRowHeight(1);
+        QCOMPARE(f.grid().RowHeight(1), height);
+    }
+
+    void columnWidths() {
+        f.open();
+        const QFontMetrics m(f.grid().font(), &f.grid());
+        int w0 = m.horizontalAdvance(u"33"_s);
+        w0 += w0 / 2;
+        int w1 = m.horizontalAdvance(u"モ"_s);
+        w1 += w1 / 2;
+        QCOMPARE(f.grid().ColWidth(0), w0);
+        QCOMPARE(f.grid().ColWidth(1), w1);
+        QCOMPARE(f.grid().ColWidth(2), 470 - w0 - w1 - 2);
+    }
+
+    void scrollPosition_data() {
+        QTest::addColumn<int>("clientHeight");
+        QTest::addColumn<int>("day");
+        QTest::addColumn<int>("topRow");
+        QTest::newRow("195, day 28") << 195 << 28 << 22;
+        QTest::newRow("195, day 5") << 195 << 5 << 5;
+        QTest::newRow("190, day 28") << 190 << 28 << 23;
+        QTest::newRow("195, memo row") << 195 << 0 << 0;
+    }
+    void scrollPosition() {
+        QFETCH(int, clientHeight);
+        QFETCH(int, day);
+        QFETCH(int, topRow);
+        f.open();
+        f.window->SelectDate(2024, 3, 1);    // 31 days, every row one line: 18 pixels
+        f.window->Settings.EditHeight = 100; // so the grid takes all of a change of height
+        f.window->ApplyLayout();
+        f.window->resize(470, f.window->height() + clientHeight - f.grid().clientHeight());
+        QCOMPARE(f.grid().clientHeight(), clientHeight);
+        f.window->SelectDate(2024, 3, day);
+        QCOMPARE(f.grid().TopRow(), topRow);
+        QCOMPARE(f.grid().Row(), day);
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_main.moc"
