@@ -1,0 +1,300 @@
+#include "core/fileio.h"
+
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/stringlist.h"
+#include "platform/sysutils.h"
+
+#include <QString>
+
+#include <cstdio>
+#include <utility>
+
+namespace {
+
+constexpr std::string_view kCrLf = "\r\n";
+
+// ---- month file -----------------------------------------------------------
+
+constexpr std::string_view kMarkerPrefix = "#<@cal>";
+constexpr int kLastRow = 31;
+
+bool isMarker(std::string_view line) {
+    return line.substr(0, kMarkerPrefix.size()) == kMarkerPrefix;
+}
+
+QString rowLabel(int row) {
+    if (row == 0)
+        return QStringLiteral("（メモ）");
+    return QStringLiteral("（%1日）").arg(row);
+}
+
+// A line that reads back as a marker would split the row and could overwrite
+// another day; a NUL would end the readable file there. Neither can be stored.
+void checkStorable(const std::string& text, int row) {
+    if (row > kLastRow)
+        throw EFormatError(QStringLiteral("%1 行目は保存できません").arg(row));
+    if (text.find('\0') != std::string::npos)
+        throw EFormatError(QStringLiteral("NUL 文字は保存できません") + rowLabel(row));
+    for (const std::string& line : splitLines(text)) {
+        if (isMarker(line))
+            throw EFormatError(QStringLiteral("「#<@cal>」で始まる行は保存できません") +
+                               rowLabel(row));
+    }
+}
+
+std::string formatMarker(int row) {
+    char marker[32];
+    std::snprintf(marker, sizeof marker, "#<@cal>%02d", row);
+    return marker;
+}
+
+// ---- settings file --------------------------------------------------------
+
+// The colour keys and fields, in file order.
+struct ColorKey {
+    const char* key;
+    TColor TSettings::*field;
+};
+
+constexpr ColorKey kColorKeys[] = {
+    {"colorFNormal", &TSettings::colorFNormal},   {"colorFSaturday", &TSettings::colorFSaturday},
+    {"colorFSunday", &TSettings::colorFSunday},   {"colorFHollyday", &TSettings::colorFHollyday},
+    {"colorFSPday", &TSettings::colorFSPday},     {"colorFToday", &TSettings::colorFToday},
+    {"colorFDoc", &TSettings::colorFDoc},         {"colorFEdit", &TSettings::colorFEdit},
+    {"colorFSubView", &TSettings::colorFSubView}, {"colorFTodo", &TSettings::colorFTodo},
+    {"colorBNormal", &TSettings::colorBNormal},   {"colorBSaturday", &TSettings::colorBSaturday},
+    {"colorBSunday", &TSettings::colorBSunday},   {"colorBHollyday", &TSettings::colorBHollyday},
+    {"colorBSPday", &TSettings::colorBSPday},     {"colorBToday", &TSettings::colorBToday},
+    {"colorBDoc", &TSettings::colorBDoc},         {"colorBEdit", &TSettings::colorBEdit},
+    {"colorBSubView", &TSettings::colorBSubView}, {"colorBTodo", &TSettings::colorBTodo},
+};
+
+struct FontNameKey {
+    const char* key;
+    std::string TSettings::*field;
+};
+
+const FontNameKey kFontNameKeys[] = {
+    {"fontNameSchedule", &TSettings::fontNameSchedule},
+    {"fontNameEdit", &TSettings::fontNameEdit},
+    {"fontNameSubView", &TSettings::fontNameSubView},
+    {"fontNameDate", &TSettings::fontNameDate},
+};
+
+struct IntKey {
+    const char* key;
+    int TSettings::*field;
+};
+
+constexpr IntKey kFontSizeKeys[] = {
+    {"fontSizeSchedule", &TSettings::fontSizeSchedule},
+    {"fontSizeEdit", &TSettings::fontSizeEdit},
+    {"fontSizeSubView", &TSettings::fontSizeSubView},
+    {"fontSizeDate", &TSettings::fontSizeDate},
+};
+
+// The memo pane's height as the window is designed, for a record that has none.
+constexpr int kDesignedTodoHeight = 71;
+
+void setIntIfPresent(const TStringList& lines, const char* key, int& target) {
+    const std::string value = lines.Values(key);
+    if (!value.empty())
+        target = StrToInt(value);
+}
+
+void appendLine(std::string& out, std::string_view key, std::string_view value) {
+    out.append(key);
+    out += '=';
+    out.append(value);
+    out += kCrLf;
+}
+
+const char* boolText(bool value) {
+    return value ? "true" : "false";
+}
+
+} // namespace
+
+// ---- month file -----------------------------------------------------------
+
+std::string ScheduleFileName(int year, int month) {
+    char name[64];
+    std::snprintf(name, sizeof name, "data/%04d%02d.cal", year, month);
+    return name;
+}
+
+ScheduleTexts ParseSchedule(std::string_view bytes) {
+    ScheduleTexts texts;
+    int row = 0;
+    std::vector<std::string> block;
+    for (const std::string& line : splitLines(bytes)) {
+        if (!isMarker(line)) {
+            block.push_back(line);
+            continue;
+        }
+        if (!block.empty()) {
+            // Rows no grid shows (a negative one, 32 and up) have no cell to go to.
+            if (row >= 0 && row <= kLastRow) {
+                std::string text;
+                for (const std::string& blockLine : block)
+                    text.append(blockLine).append(kCrLf);
+                texts[row] = std::move(text);
+            }
+            block.clear();
+        }
+        row = StrToInt(std::string_view(line).substr(kMarkerPrefix.size(), 2));
+    }
+    // What follows the last marker is the end marker's empty block, or text a
+    // writer never finished: either way it is not stored.
+    return texts;
+}
+
+std::string FormatSchedule(const std::vector<std::string>& rows) {
+    std::string out;
+    for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
+        const std::string text = Trim(rows[static_cast<std::size_t>(row)]);
+        if (text.empty())
+            continue;
+        checkStorable(text, row);
+        out.append(formatMarker(row)).append(kCrLf);
+        out.append(text).append(kCrLf);
+    }
+    if (!out.empty())
+        out.append(formatMarker(99)).append(kCrLf);
+    return out;
+}
+
+ScheduleTexts ReadSchedule(int year, int month) {
+    const std::string fileName = ScheduleFileName(year, month);
+    if (!FileExists(fileName))
+        return {};
+    return ParseSchedule(ReadFile(fileName));
+}
+
+void LoadSchedule(int year, int month, ScheduleColumn& column) {
+    const ScheduleTexts texts = ReadSchedule(year, month);
+    const int rowCount = column.rowCount();
+    for (const auto& [row, text] : texts) {
+        if (row < rowCount)
+            column.setText(row, text);
+    }
+}
+
+void SaveSchedule(int year, int month, const ScheduleColumn& column) {
+    std::vector<std::string> rows;
+    const int rowCount = column.rowCount();
+    rows.reserve(static_cast<std::size_t>(rowCount > 0 ? rowCount : 0));
+    for (int row = 0; row < rowCount; ++row)
+        rows.push_back(column.text(row));
+
+    const std::string bytes = FormatSchedule(rows);
+    const std::string fileName = ScheduleFileName(year, month);
+    if (bytes.empty()) {
+        // A month without text has no file; a file already gone is fine.
+        (void)DeleteFile(fileName);
+        return;
+    }
+    WriteFileSafely(fileName, bytes);
+}
+
+// ---- settings file --------------------------------------------------------
+
+void ParseIni(const TStringList& lines, TSettings& settings, WindowGeometry& geometry) {
+    geometry.Left = StrToInt(lines.Values("Left"));
+    geometry.Top = StrToInt(lines.Values("Top"));
+    geometry.Width = StrToInt(lines.Values("Width"));
+    geometry.Height = StrToInt(lines.Values("Height"));
+    const std::string todoHeight = lines.Values("TodoHeight");
+    if (!todoHeight.empty())
+        geometry.TodoHeight = StrToInt(todoHeight);
+
+    setIntIfPresent(lines, "EditWidth", settings.EditWidth);
+    setIntIfPresent(lines, "EditHeight", settings.EditHeight);
+    settings.optionViewUpDown = lines.Values("optionViewUpDown") == "true";
+    settings.optionHideEdit = lines.Values("optionHideEdit") == "true";
+
+    for (const ColorKey& color : kColorKeys)
+        setIntIfPresent(lines, color.key, settings.*color.field);
+    for (const FontNameKey& font : kFontNameKeys) {
+        std::string value = lines.Values(font.key);
+        if (!value.empty())
+            settings.*font.field = std::move(value);
+    }
+    for (const IntKey& size : kFontSizeKeys)
+        setIntIfPresent(lines, size.key, settings.*size.field);
+}
+
+std::string FormatIni(const TSettings& settings, const WindowGeometry& geometry) {
+    std::string out = "[Nimu]";
+    out.append(kCrLf);
+    appendLine(out, "Left", IntToStr(geometry.Left));
+    appendLine(out, "Top", IntToStr(geometry.Top));
+    appendLine(out, "Width", IntToStr(geometry.Width));
+    appendLine(out, "Height", IntToStr(geometry.Height));
+    appendLine(out, "TodoHeight", IntToStr(geometry.TodoHeight.value_or(kDesignedTodoHeight)));
+    appendLine(out, "EditWidth", IntToStr(settings.EditWidth));
+    appendLine(out, "EditHeight", IntToStr(settings.EditHeight));
+    appendLine(out, "optionViewUpDown", boolText(settings.optionViewUpDown));
+    appendLine(out, "optionHideEdit", boolText(settings.optionHideEdit));
+    for (const ColorKey& color : kColorKeys)
+        appendLine(out, color.key, IntToStr(settings.*color.field));
+    for (const FontNameKey& font : kFontNameKeys)
+        appendLine(out, font.key, settings.*font.field);
+    for (const IntKey& size : kFontSizeKeys)
+        appendLine(out, size.key, IntToStr(settings.*size.field));
+    return out;
+}
+
+bool LoadIni(TSettings& settings, WindowGeometry& geometry) {
+    if (!FileExists(kIniFileName))
+        return false;
+    TStringList lines;
+    lines.LoadFromFile(kIniFileName);
+    // Applied to copies so that a value that does not convert changes nothing.
+    TSettings loadedSettings = settings;
+    WindowGeometry loadedGeometry = geometry;
+    ParseIni(lines, loadedSettings, loadedGeometry);
+    settings = std::move(loadedSettings);
+    geometry = loadedGeometry;
+    return true;
+}
+
+void SaveIni(const TSettings& settings, const WindowGeometry& geometry) {
+    WriteFileSafely(kIniFileName, FormatIni(settings, geometry));
+}
+
+// ---- Todo note ------------------------------------------------------------
+
+std::string NormalizeLineEnds(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c == '\r') {
+            out += kCrLf;
+            if (i + 1 < bytes.size() && bytes[i + 1] == '\n')
+                ++i;
+        } else if (c == '\n') {
+            out += kCrLf;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string LoadTodo() {
+    if (!FileExists(kTodoFileName))
+        return std::string();
+    std::string bytes = ReadFile(kTodoFileName);
+    // The note is text: a NUL ends it, as it ends every line list.
+    const std::size_t nul = bytes.find('\0');
+    if (nul != std::string::npos)
+        bytes.resize(nul);
+    return NormalizeLineEnds(bytes);
+}
+
+void SaveTodo(std::string_view bytes) {
+    WriteFileSafely(kTodoFileName, bytes);
+}

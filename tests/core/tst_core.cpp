@@ -1,0 +1,1227 @@
+#include "core/calendar.h"
+#include "core/fileio.h"
+#include "core/hollyday.h"
+#include "core/settings.h"
+#include "platform/errors.h"
+#include "platform/stringlist.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <array>
+#include <charconv>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// ---- helpers --------------------------------------------------------------
+
+QByteArray qbytes(std::string_view bytes) {
+    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+std::string sbytes(const QByteArray& bytes) {
+    return bytes.toStdString();
+}
+
+QByteArray fixture(const char* name) {
+    QFile file(QString::fromUtf8(NIMU_TEST_DATA "/core/") + QString::fromUtf8(name));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", name);
+    return file.readAll();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray("<unreadable>");
+    return file.readAll();
+}
+
+// A fresh, empty working directory with a "data" folder, for the lifetime of
+// one test function or data row.
+class WorkDir {
+public:
+    WorkDir() : m_previous(QDir::currentPath()) {
+        if (!m_dir.isValid() || !QDir::setCurrent(m_dir.path()) || !QDir().mkdir(u"data"_s))
+            qFatal("cannot prepare a working directory");
+    }
+    ~WorkDir() { QDir::setCurrent(m_previous); }
+    WorkDir(const WorkDir&) = delete;
+    WorkDir& operator=(const WorkDir&) = delete;
+
+private:
+    QTemporaryDir m_dir;
+    QString m_previous;
+};
+
+// "row=text|" for every row, in row order.
+QByteArray describe(const ScheduleTexts& texts) {
+    QByteArray out;
+    for (const auto& [row, text] : texts)
+        out += QByteArray::number(row) + '=' + qbytes(text) + '|';
+    return out;
+}
+
+QByteArray describe(const std::vector<HolidayRecord>& records) {
+    QByteArray out;
+    for (const HolidayRecord& record : records)
+        out += QByteArray::number(record.month) + ' ' + QByteArray::number(record.day) + ' ' +
+               qbytes(record.name) + '|';
+    return out;
+}
+
+std::vector<std::string> toRows(const QList<QByteArray>& list) {
+    std::vector<std::string> rows;
+    for (const QByteArray& row : list)
+        rows.push_back(sbytes(row));
+    return rows;
+}
+
+// Rows 0..count-1, all empty but the ones given.
+QList<QByteArray> rowsWith(int count, const std::map<int, QByteArray>& texts) {
+    QList<QByteArray> rows(count);
+    for (const auto& [row, text] : texts)
+        rows[row] = text;
+    return rows;
+}
+
+// The grid's text column as the month file sees it.
+class FakeColumn : public ScheduleColumn {
+public:
+    explicit FakeColumn(int rowCount) : m_texts(static_cast<std::size_t>(rowCount)) {}
+    explicit FakeColumn(std::vector<std::string> texts) : m_texts(std::move(texts)) {}
+
+    int rowCount() const override { return static_cast<int>(m_texts.size()); }
+    std::string text(int row) const override { return m_texts.at(static_cast<std::size_t>(row)); }
+    void setText(int row, const std::string& text) override {
+        m_texts.at(static_cast<std::size_t>(row)) = text;
+    }
+    const std::vector<std::string>& texts() const { return m_texts; }
+
+private:
+    std::vector<std::string> m_texts;
+};
+
+// Records every call of the month build and behaves like the grid where the
+// build relies on it: moving the current row runs the selection handler, which
+// sets the calendar's Day.
+class RecordingView : public MonthView {
+public:
+    explicit RecordingView(TCalendar& calendar) : m_calendar(calendar) {}
+
+    QList<QByteArray> calls;
+    std::vector<std::array<std::string, 3>> cells;
+    int currentRow = 0;
+    std::string editText;
+
+    void setGridVisible(bool visible) override {
+        calls << "visible " + QByteArray::number(visible);
+    }
+    void setRowCount(int count) override {
+        calls << "rows " + QByteArray::number(count);
+        cells.resize(static_cast<std::size_t>(count));
+        if (currentRow > count - 1)
+            select(count - 1);
+    }
+    void setCell(int col, int row, const std::string& text) override {
+        calls << "cell " + QByteArray::number(col) + ' ' + QByteArray::number(row) + ' ' +
+                     qbytes(text);
+        cells.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(col)) = text;
+    }
+    void setDateControls(int year, int month) override {
+        calls << "date " + QByteArray::number(year) + ' ' + QByteArray::number(month);
+    }
+    void setRow(int row) override {
+        calls << "row " + QByteArray::number(row);
+        if (row != currentRow)
+            select(row);
+    }
+    void arrangeGrid() override { calls << "arrange"; }
+    void loadEditPane(const std::string& text) override {
+        calls << "edit " + qbytes(text);
+        editText = text;
+    }
+
+private:
+    void select(int row) {
+        calls << "selected " + QByteArray::number(row);
+        currentRow = row;
+        m_calendar.Day = row;
+    }
+
+    TCalendar& m_calendar;
+};
+
+const char* const kWeekdays[7] = {"\x93\xfa", "\x8c\x8e", "\x89\xce", "\x90\x85",
+                                  "\x96\xd8", "\x8b\xe0", "\x93\x79"};
+const char* const kMemoCells[2] = {"\x83\x81", "\x83\x82"}; // メ, モ
+
+// Applies "key=value" the way the settings file is meant to, for the expected
+// side of the settings tests.
+void applyExpected(TSettings& s, WindowGeometry& g, const QByteArray& assignment) {
+    const qsizetype eq = assignment.indexOf('=');
+    const QByteArray key = assignment.left(eq);
+    const std::string value = sbytes(assignment.mid(eq + 1));
+    auto number = [&] {
+        int n = 0;
+        std::from_chars(value.data(), value.data() + value.size(), n);
+        return n;
+    };
+    const std::map<QByteArray, std::function<void()>> setters = {
+        {"Left",
+         [&] {
+             g.Left = number();
+         }},
+        {"Top",
+         [&] {
+             g.Top = number();
+         }},
+        {"Width",
+         [&] {
+             g.Width = number();
+         }},
+        {"Height",
+         [&] {
+             g.Height = number();
+         }},
+        {"TodoHeight",
+         [&] {
+             g.TodoHeight = number();
+         }},
+        {"EditWidth",
+         [&] {
+             s.EditWidth = number();
+         }},
+        {"EditHeight",
+         [&] {
+             s.EditHeight = number();
+         }},
+        {"optionViewUpDown",
+         [&] {
+             s.optionViewUpDown = value == "true";
+         }},
+        {"optionHideEdit",
+         [&] {
+             s.optionHideEdit = value == "true";
+         }},
+        {"colorFNormal",
+         [&] {
+             s.colorFNormal = number();
+         }},
+        {"colorBNormal",
+         [&] {
+             s.colorBNormal = number();
+         }},
+        {"colorBToday",
+         [&] {
+             s.colorBToday = number();
+         }},
+        {"fontNameSchedule",
+         [&] {
+             s.fontNameSchedule = value;
+         }},
+        {"fontNameDate",
+         [&] {
+             s.fontNameDate = value;
+         }},
+        {"fontSizeEdit",
+         [&] {
+             s.fontSizeEdit = number();
+         }},
+    };
+    const auto it = setters.find(key);
+    if (it == setters.end())
+        qFatal("no expected setter for %s", key.constData());
+    it->second();
+}
+
+template <typename F> QString errorMessage(F&& f) {
+    try {
+        f();
+    } catch (const Exception& e) {
+        return e.message();
+    }
+    return u"<no error>"_s;
+}
+
+} // namespace
+
+class TestCore : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // ---- calendar ----
+    void daysPerMonth_data();
+    void daysPerMonth();
+    void isLeapYear_data();
+    void isLeapYear();
+    void weekdayOfFirst_data();
+    void weekdayOfFirst();
+    void weekdayOfFirstRefused_data();
+    void weekdayOfFirstRefused();
+    void getToday();
+    void showMonthCallsInOrder();
+    void showMonthJanuary2000();
+    void showMonthShrinkMovesDay();
+    void showMonthRefused_data();
+    void showMonthRefused();
+    void selectDateShowsMonth();
+
+    // ---- holidays ----
+    void parseHolidays_data();
+    void parseHolidays();
+    void holidayLookups_data();
+    void holidayLookups();
+    void holidayOutOfRangeRecords();
+    void holidayReloadStartsEmpty();
+    void holidayLoadFromWorkingDirectory();
+    void globalsAtStaticStart();
+
+    // ---- month file ----
+    void scheduleFileName_data();
+    void scheduleFileName();
+    void formatSchedule_data();
+    void formatSchedule();
+    void formatScheduleRefuses_data();
+    void formatScheduleRefuses();
+    void parseSchedule_data();
+    void parseSchedule();
+    void parseScheduleErrors_data();
+    void parseScheduleErrors();
+    void scheduleRoundTrip_data();
+    void scheduleRoundTrip();
+    void saveAndLoadSchedule();
+    void saveScheduleDeletesEmptyMonth();
+    void saveScheduleRefusedKeepsFile();
+    void loadScheduleDamagedChangesNothing();
+    void dayBeyondMonthGoneAfterSave();
+
+    // ---- settings file ----
+    void parseIni_data();
+    void parseIni();
+    void parseIniErrors_data();
+    void parseIniErrors();
+    void saveIniDefaults();
+    void iniRoundTrip();
+    void loadIniMissingOrBad();
+
+    // ---- Todo note ----
+    void normalizeLineEnds_data();
+    void normalizeLineEnds();
+    void todoFile();
+};
+
+// ---- calendar -------------------------------------------------------------
+
+void TestCore::daysPerMonth_data() {
+    QTest::addColumn<int>("year");
+    QTest::addColumn<int>("month");
+    QTest::addColumn<int>("days");
+    QTest::newRow("2000/2 leap by 400") << 2000 << 2 << 29;
+    QTest::newRow("1900/2 not leap by 100") << 1900 << 2 << 28;
+    QTest::newRow("2004/2") << 2004 << 2 << 29;
+    QTest::newRow("2001/2") << 2001 << 2 << 28;
+    QTest::newRow("January") << 2001 << 1 << 31;
+    QTest::newRow("April") << 2001 << 4 << 30;
+    QTest::newRow("July") << 2001 << 7 << 31;
+    QTest::newRow("August") << 2001 << 8 << 31;
+    QTest::newRow("November") << 2001 << 11 << 30;
+    QTest::newRow("December") << 2001 << 12 << 31;
+    QTest::newRow("month 0") << 2000 << 0 << 0;
+    QTest::newRow("month 13") << 2000 << 13 << 0;
+    QTest::newRow("month -1") << 2000 << -1 << 0;
+}
+
+void TestCore::daysPerMonth() {
+    QFETCH(int, year);
+    QFETCH(int, month);
+    QFETCH(int, days);
+    QCOMPARE(TCalendar::DaysPerMonth(year, month), days);
+}
+
+void TestCore::isLeapYear_data() {
+    QTest::addColumn<int>("year");
+    QTest::addColumn<bool>("leap");
+    QTest::newRow("0") << 0 << true;
+    QTest::newRow("2100") << 2100 << false;
+    QTest::newRow("2000") << 2000 << true;
+    QTest::newRow("1900") << 1900 << false;
+    QTest::newRow("2024") << 2024 << true;
+    QTest::newRow("2023") << 2023 << false;
+    QTest::newRow("-4") << -4 << true;
+    QTest::newRow("-100") << -100 << false;
+    QTest::newRow("-400") << -400 << true;
+}
+
+void TestCore::isLeapYear() {
+    QFETCH(int, year);
+    QFETCH(bool, leap);
+    QCOMPARE(TCalendar::IsLeapYear(year), leap);
+}
+
+void TestCore::weekdayOfFirst_data() {
+    QTest::addColumn<int>("year");
+    QTest::addColumn<int>("month");
+    QTest::addColumn<int>("weekday");
+    QTest::newRow("January 2000 Saturday") << 2000 << 1 << 6;
+    QTest::newRow("February 2000 Tuesday") << 2000 << 2 << 2;
+    QTest::newRow("January 1 Monday") << 1 << 1 << 1;
+    QTest::newRow("December 9999 Wednesday") << 9999 << 12 << 3;
+    QTest::newRow("March 2020 Sunday") << 2020 << 3 << 0;
+}
+
+void TestCore::weekdayOfFirst() {
+    QFETCH(int, year);
+    QFETCH(int, month);
+    QFETCH(int, weekday);
+    QCOMPARE(TCalendar::WeekdayOfFirst(year, month), weekday);
+}
+
+void TestCore::weekdayOfFirstRefused_data() {
+    QTest::addColumn<int>("year");
+    QTest::addColumn<int>("month");
+    QTest::newRow("year 0") << 0 << 1;
+    QTest::newRow("year 10000") << 10000 << 1;
+    QTest::newRow("year -1") << -1 << 6;
+    QTest::newRow("month 0") << 2000 << 0;
+    QTest::newRow("month 13") << 2000 << 13;
+}
+
+void TestCore::weekdayOfFirstRefused() {
+    QFETCH(int, year);
+    QFETCH(int, month);
+    QVERIFY_THROWS_EXCEPTION(EDateError, TCalendar::WeekdayOfFirst(year, month));
+}
+
+void TestCore::getToday() {
+    TCalendar calendar;
+    const QDate before = QDate::currentDate();
+    calendar.GetToday();
+    const QDate after = QDate::currentDate();
+    const QDate today(calendar.TodayYear, calendar.TodayMonth, calendar.TodayDay);
+    QVERIFY2(today == before || today == after, qPrintable(today.toString(Qt::ISODate)));
+    QCOMPARE(calendar.Year, 0); // today is not selected by GetToday
+}
+
+void TestCore::showMonthCallsInOrder() {
+    WorkDir dir;
+    writeFile(u"data/200002.cal"_s, fixture("feb30.cal"));
+
+    TCalendar calendar;
+    calendar.Year = 2000;
+    calendar.Month = 2;
+    calendar.Day = 5;
+    RecordingView view(calendar);
+    calendar.ShowMonth(view);
+
+    QList<QByteArray> expected = {"visible 0", "rows 32"};
+    expected << QByteArray("cell 0 0 ") + kMemoCells[0] << QByteArray("cell 1 0 ") + kMemoCells[1]
+             << "cell 2 0 ";
+    for (int row = 1; row <= 31; ++row) {
+        const QByteArray r = QByteArray::number(row);
+        expected << "cell 0 " + r + ' ' + r;
+        expected << "cell 1 " + r + ' ' + kWeekdays[(2 + row - 1) % 7];
+        expected << "cell 2 " + r + ' ';
+    }
+    expected << "cell 2 0 memo\r\n"
+             << "cell 2 5 five\r\n"
+             << "cell 2 30 thirty\r\n"
+             << "date 2000 2"
+             << "row 5"
+             << "selected 5"
+             << "rows 30"
+             << "visible 1"
+             << "arrange"
+             << "edit five\r\n";
+    QCOMPARE(view.calls, expected);
+
+    QCOMPARE(calendar.FirstWeekday, 2);
+    QCOMPARE(calendar.DaysInMonth, 29);
+    QCOMPARE(calendar.Day, 5);
+    QVERIFY(calendar.TodayYear >= 2000);
+    // Day 30 was read but lies past the month's end.
+    QCOMPARE(view.cells.size(), std::size_t(30));
+    QCOMPARE(qbytes(view.cells[1][1]), QByteArray(kWeekdays[2])); // 火
+    QCOMPARE(qbytes(view.cells[5][1]), QByteArray(kWeekdays[6])); // 土
+    QCOMPARE(qbytes(view.cells[6][1]), QByteArray(kWeekdays[0])); // 日
+    QCOMPARE(qbytes(view.cells[29][0]), QByteArray("29"));
+}
+
+void TestCore::showMonthJanuary2000() {
+    WorkDir dir;
+    TCalendar calendar;
+    calendar.Year = 2000;
+    calendar.Month = 1;
+    calendar.Day = 0;
+    RecordingView view(calendar);
+    calendar.ShowMonth(view);
+
+    QCOMPARE(view.cells.size(), std::size_t(32));
+    QCOMPARE(qbytes(view.cells[1][1]), QByteArray(kWeekdays[6]));  // 土
+    QCOMPARE(qbytes(view.cells[2][1]), QByteArray(kWeekdays[0]));  // 日
+    QCOMPARE(qbytes(view.cells[31][1]), QByteArray(kWeekdays[1])); // 月
+    // Row 0 was already current: no selection, and the memo (empty) is loaded.
+    QVERIFY(!view.calls.contains("selected 0"));
+    QCOMPARE(view.calls.last(), QByteArray("edit "));
+}
+
+void TestCore::showMonthShrinkMovesDay() {
+    WorkDir dir;
+    writeFile(u"data/200102.cal"_s, "#<@cal>28\r\nlast\r\n#<@cal>31\r\ngone\r\n#<@cal>99\r\n");
+    TCalendar calendar;
+    calendar.Year = 2001;
+    calendar.Month = 2;
+    calendar.Day = 31;
+    RecordingView view(calendar);
+    calendar.ShowMonth(view);
+
+    // Cutting the grid to 29 rows moves the selection to day 28, and the edit
+    // pane gets that day's text, not the dropped one of day 31.
+    QCOMPARE(calendar.Day, 28);
+    QCOMPARE(view.currentRow, 28);
+    QCOMPARE(qbytes(view.editText), QByteArray("last\r\n"));
+}
+
+void TestCore::showMonthRefused_data() {
+    QTest::addColumn<int>("year");
+    QTest::addColumn<int>("month");
+    QTest::addColumn<QByteArray>("fileBytes"); // data/YYYYMM.cal, none when empty
+    QTest::addColumn<bool>("fileIsDirectory");
+    QTest::addColumn<QString>("message");
+    const QString dateError = u"日付に変換できない値が渡されました"_s;
+    QTest::newRow("year 0") << 0 << 3 << QByteArray() << false << dateError;
+    QTest::newRow("year 10000") << 10000 << 3 << QByteArray() << false << dateError;
+    QTest::newRow("month 13") << 2001 << 13 << QByteArray() << false << dateError;
+    QTest::newRow("damaged marker")
+        << 2001 << 3 << fixture("badmarker.cal") << false << u"'ab' は数値ではありません"_s;
+    QTest::newRow("unreadable file")
+        << 2001 << 3 << QByteArray() << true << u"ﾌｧｲﾙ data/200103.cal は開けません"_s;
+}
+
+void TestCore::showMonthRefused() {
+    QFETCH(int, year);
+    QFETCH(int, month);
+    QFETCH(QByteArray, fileBytes);
+    QFETCH(bool, fileIsDirectory);
+    QFETCH(QString, message);
+
+    WorkDir dir;
+    const QString fileName = QString::asprintf("data/%04d%02d.cal", year, month);
+    if (fileIsDirectory)
+        QVERIFY(QDir().mkdir(fileName));
+    else if (!fileBytes.isEmpty())
+        writeFile(fileName, fileBytes);
+    writeFile(u"data/200001.cal"_s, "#<@cal>02\r\nshown\r\n#<@cal>99\r\n");
+
+    TCalendar calendar;
+    calendar.Year = 2000;
+    calendar.Month = 1;
+    calendar.Day = 2;
+    RecordingView view(calendar);
+    calendar.ShowMonth(view);
+    const auto cellsBefore = view.cells;
+    view.calls.clear();
+
+    // SelectDate refuses and puts the date of the shown month back.
+    QCOMPARE(errorMessage([&] { calendar.SelectDate(year, month, 4, view); }), message);
+    QCOMPARE(calendar.Year, 2000);
+    QCOMPARE(calendar.Month, 1);
+    QCOMPARE(calendar.Day, 2);
+
+    // ShowMonth itself leaves the view and the month fields alone.
+    calendar.Year = year;
+    calendar.Month = month;
+    calendar.Day = 4;
+    QCOMPARE(errorMessage([&] { calendar.ShowMonth(view); }), message);
+
+    QCOMPARE(view.calls, QList<QByteArray>());
+    QVERIFY(view.cells == cellsBefore);
+    QCOMPARE(qbytes(view.editText), QByteArray("shown\r\n"));
+    QCOMPARE(calendar.FirstWeekday, 6);
+    QCOMPARE(calendar.DaysInMonth, 31);
+}
+
+void TestCore::selectDateShowsMonth() {
+    WorkDir dir;
+    writeFile(u"data/200004.cal"_s, fixture("200004.cal"));
+    TCalendar calendar;
+    RecordingView view(calendar);
+    calendar.SelectDate(2000, 4, 3, view);
+
+    QCOMPARE(calendar.Year, 2000);
+    QCOMPARE(calendar.Month, 4);
+    QCOMPARE(calendar.Day, 3);
+    QCOMPARE(calendar.DaysInMonth, 30);
+    QCOMPARE(calendar.FirstWeekday, 6);
+    QCOMPARE(qbytes(view.cells[0][2]), QByteArray("Quarter goals\r\n"));
+    QCOMPARE(qbytes(view.editText), QByteArray("Dentist 10:00\r\nbring the card\r\n"));
+}
+
+// ---- holidays -------------------------------------------------------------
+
+void TestCore::parseHolidays_data() {
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("records");
+    QTest::newRow("one per line") << QByteArray("1 1 A\r\n2 11 B\r\n")
+                                  << QByteArray("1 1 A|2 11 B|");
+    QTest::newRow("record across lines") << QByteArray("3\n21\nC\n") << QByteArray("3 21 C|");
+    QTest::newRow("two on one line") << QByteArray("1 1 A 2 2 B\n") << QByteArray("1 1 A|2 2 B|");
+    QTest::newRow("tabs and lone CR")
+        << QByteArray("4\t29\tD\r5 5 E") << QByteArray("4 29 D|5 5 E|");
+    QTest::newRow("name right after day")
+        << QByteArray("1 1\x8c\xb3\x93\xfa\n") << QByteArray("1 1 \x8c\xb3\x93\xfa|");
+    QTest::newRow("0x5C and full-width blank kept") << QByteArray("1 2 \x95\x5c\x81\x40\x83\x5c\n")
+                                                    << QByteArray("1 2 \x95\x5c\x81\x40\x83\x5c|");
+    QTest::newRow("signs") << QByteArray("+1 -1 F") << QByteArray("1 -1 F|");
+    QTest::newRow("out of range kept as records")
+        << QByteArray("0 1 a\n13 1 b\n1 0 c\n1 32 d\n") << QByteArray("0 1 a|13 1 b|1 0 c|1 32 d|");
+    QTest::newRow("word as month skips its line")
+        << QByteArray("x 1 1 a\n2 2 b") << QByteArray("2 2 b|");
+    QTest::newRow("full-width digit as month")
+        << QByteArray("\x82\x50 1 a\n3 3 c") << QByteArray("3 3 c|");
+    QTest::newRow("word as day") << QByteArray("1 foo 9 9 z\n4 4 d") << QByteArray("4 4 d|");
+    QTest::newRow("word as day on the next line")
+        << QByteArray("1\nfoo 5 5 e\n6 6 f") << QByteArray("6 6 f|");
+    QTest::newRow("lone sign") << QByteArray("- 1 x\n7 7 y") << QByteArray("7 7 y|");
+    QTest::newRow("name with a blank")
+        << QByteArray("1 1 New Year\n8 8 z") << QByteArray("1 1 New|8 8 z|");
+    QTest::newRow("cut short after the day") << QByteArray("5 5 a\n6 6") << QByteArray("5 5 a|");
+    QTest::newRow("cut short after the month") << QByteArray("5 5 a\n7\n") << QByteArray("5 5 a|");
+    QTest::newRow("word at the end") << QByteArray("5 5 a x") << QByteArray("5 5 a|");
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+    QTest::newRow("blanks only") << QByteArray(" \r\n\t\v\f") << QByteArray();
+    QTest::newRow("overflow saturates") << QByteArray("99999999999 1 x\n1 -4294967297 y")
+                                        << QByteArray("2147483647 1 x|1 -2147483648 y|");
+    const QByteArray longName(300, 'n');
+    QTest::newRow("name over 255 bytes kept whole") << QByteArray("12 31 " + longName + "\n1 1 A")
+                                                    << QByteArray("12 31 " + longName + "|1 1 A|");
+}
+
+void TestCore::parseHolidays() {
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, records);
+    QCOMPARE(describe(ParseHolidays(sbytes(input))), records);
+}
+
+void TestCore::holidayLookups_data() {
+    QTest::addColumn<int>("month");
+    QTest::addColumn<int>("day");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<int>("kind");
+    const QByteArray sep = "\x81\x41"; // 、
+    QTest::newRow("holiday and anniversaries")
+        << 1 << 1 << "A" + sep + "B" + sep + "C" << int(dkHollyday);
+    QTest::newRow("last holiday wins") << 2 << 11 << QByteArray("Y") << int(dkHollyday);
+    QTest::newRow("two anniversaries") << 3 << 3 << "D" + sep + "E" << int(dkSPday);
+    QTest::newRow("one anniversary") << 4 << 4 << QByteArray("F") << int(dkSPday);
+    QTest::newRow("day 31 of February stored") << 2 << 31 << QByteArray("G") << int(dkHollyday);
+    QTest::newRow("ordinary day") << 6 << 6 << QByteArray() << int(dkNone);
+    QTest::newRow("memo row") << 1 << 0 << QByteArray() << int(dkNone);
+    QTest::newRow("month 13") << 13 << 1 << QByteArray() << int(dkNone);
+    QTest::newRow("month 0") << 0 << 1 << QByteArray() << int(dkNone);
+    QTest::newRow("day 32") << 1 << 32 << QByteArray() << int(dkNone);
+    QTest::newRow("negative") << -1 << -1 << QByteArray() << int(dkNone);
+}
+
+void TestCore::holidayLookups() {
+    QFETCH(int, month);
+    QFETCH(int, day);
+    QFETCH(QByteArray, name);
+    QFETCH(int, kind);
+
+    THollyday table;
+    table.LoadFrom("1 1 A\n2 11 X\n2 11 Y\n2 31 G\n", "1 1 B\n1 1 C\n3 3 D\n3 3 E\n4 4 F\n");
+
+    TSettings settings;
+    settings.colorFHollyday = 1;
+    settings.colorBHollyday = 2;
+    settings.colorFSPday = 3;
+    settings.colorBSPday = 4;
+    settings.colorFNormal = 5;
+    settings.colorBNormal = 6;
+    const std::map<int, std::pair<TColor, TColor>> colors = {
+        {dkHollyday, {1, 2}}, {dkSPday, {3, 4}}, {dkNone, {5, 6}}};
+
+    QCOMPARE(qbytes(table.GetName(month, day)), name);
+    QCOMPARE(int(table.GetKind(month, day)), kind);
+    QCOMPARE(table.GetFontColor(month, day, settings), colors.at(kind).first);
+    QCOMPARE(table.GetBackColor(month, day, settings), colors.at(kind).second);
+}
+
+void TestCore::holidayOutOfRangeRecords() {
+    const std::string records = "0 1 a\n13 1 b\n1 0 c\n1 32 d\n-1 -1 e\n"
+                                "99999999999 1 f\n1 4294967297 g\n4294967297 1 h\n";
+    THollyday table;
+    table.LoadFrom(records, records);
+    for (int m = 0; m < 12; ++m) {
+        for (int d = 0; d < 31; ++d) {
+            QVERIFY2(table.Names[m][d].empty(), qPrintable(u"%1/%2"_s.arg(m + 1).arg(d + 1)));
+            QCOMPARE(int(table.Kinds[m][d]), int(dkNone));
+        }
+    }
+}
+
+void TestCore::holidayReloadStartsEmpty() {
+    THollyday table;
+    table.LoadFrom("5 5 X\n", "5 5 Y\n7 7 Z\n");
+    QCOMPARE(int(table.GetKind(7, 7)), int(dkSPday));
+    table.LoadFrom("5 5 X\n", "");
+    QCOMPARE(qbytes(table.GetName(5, 5)), QByteArray("X"));
+    for (int m = 0; m < 12; ++m) {
+        for (int d = 0; d < 31; ++d)
+            QVERIFY(table.Kinds[m][d] != dkSPday);
+    }
+}
+
+void TestCore::holidayLoadFromWorkingDirectory() {
+    WorkDir dir;
+    writeFile(u"hollyday.txt"_s, fixture("hollyday.txt"));
+    writeFile(u"sp_day.txt"_s, fixture("sp_day.txt"));
+
+    THollyday table; // the constructor reads both files
+    QCOMPARE(qbytes(table.GetName(1, 1)), QByteArray("\x8c\xb3\x93\xfa\x81\x41\x8f\x89\x96\xb2"));
+    QCOMPARE(int(table.GetKind(1, 1)), int(dkHollyday));
+    QCOMPARE(qbytes(table.GetName(2, 11)),
+             QByteArray("\x8c\x9a\x8d\x91\x8b\x4c\x94\x4f\x82\xcc\x93\xfa"));
+    QCOMPARE(qbytes(table.GetName(5, 5)), QByteArray("\x95\x5c"));
+    QCOMPARE(qbytes(table.GetName(3, 3)), QByteArray("\x82\xd0\x82\xc8\x81\x41\x83\x5c\x81\x40x"));
+    QCOMPARE(int(table.GetKind(3, 3)), int(dkSPday));
+
+    QVERIFY(QFile::remove(u"sp_day.txt"_s));
+    table.Load();
+    QCOMPARE(qbytes(table.GetName(1, 1)), QByteArray("\x8c\xb3\x93\xfa"));
+    QCOMPARE(qbytes(table.GetName(3, 3)), QByteArray());
+
+    // An unreadable holiday file counts as empty, without an error.
+    QVERIFY(QFile::remove(u"hollyday.txt"_s));
+    QVERIFY(QDir().mkdir(u"hollyday.txt"_s));
+    writeFile(u"sp_day.txt"_s, "9 9 S\n");
+    table.Load();
+    QCOMPARE(qbytes(table.GetName(1, 1)), QByteArray());
+    QCOMPARE(qbytes(table.GetName(9, 9)), QByteArray("S"));
+}
+
+// The global table is filled while the program starts, before main(): run
+// this test program again in a directory with holiday files and let it check
+// its own globals.
+void TestCore::globalsAtStaticStart() {
+    if (qEnvironmentVariableIsSet("NIMU_CHECK_GLOBALS")) {
+        QCOMPARE(Calendar.Year, 0);
+        QCOMPARE(Calendar.DaysInMonth, 0);
+        QCOMPARE(qbytes(Hollyday.GetName(1, 1)),
+                 QByteArray("\x8c\xb3\x93\xfa\x81\x41\x8f\x89\x96\xb2"));
+        QCOMPARE(int(Hollyday.GetKind(3, 3)), int(dkSPday));
+        return;
+    }
+    WorkDir dir;
+    writeFile(u"hollyday.txt"_s, fixture("hollyday.txt"));
+    writeFile(u"sp_day.txt"_s, fixture("sp_day.txt"));
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"NIMU_CHECK_GLOBALS"_s, u"1"_s);
+    child.setProcessEnvironment(environment);
+    child.setWorkingDirectory(QDir::currentPath());
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {u"globalsAtStaticStart"_s});
+    QVERIFY(child.waitForFinished(-1));
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+             child.readAll().constData());
+}
+
+// ---- month file -----------------------------------------------------------
+
+void TestCore::scheduleFileName_data() {
+    QTest::addColumn<int>("year");
+    QTest::addColumn<int>("month");
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("April 2000") << 2000 << 4 << QByteArray("data/200004.cal");
+    QTest::newRow("January of year 5") << 5 << 1 << QByteArray("data/000501.cal");
+    QTest::newRow("December 9999") << 9999 << 12 << QByteArray("data/999912.cal");
+}
+
+void TestCore::scheduleFileName() {
+    QFETCH(int, year);
+    QFETCH(int, month);
+    QFETCH(QByteArray, name);
+    QCOMPARE(qbytes(ScheduleFileName(year, month)), name);
+}
+
+void TestCore::formatSchedule_data() {
+    QTest::addColumn<QList<QByteArray>>("rows");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("April 2000 example")
+        << rowsWith(31,
+                    {{0, "Quarter goals"}, {3, "Dentist 10:00\r\nbring the card"}, {29, "Trip"}})
+        << fixture("200004.cal");
+    QTest::newRow("memo only is three lines")
+        << rowsWith(30, {{0, " \tmemo \r\n"}}) << QByteArray("#<@cal>00\r\nmemo\r\n#<@cal>99\r\n");
+    QTest::newRow("blanks and line breaks only")
+        << rowsWith(32, {{0, " \r\n"}, {5, "\t\r\n\r\n "}, {31, QByteArray("\0\x1f", 2)}})
+        << QByteArray();
+    QTest::newRow("no rows") << QList<QByteArray>() << QByteArray();
+    QTest::newRow("inner blank line and blanks stay")
+        << rowsWith(2, {{1, "\r\na\r\n\r\n b  c\r\n"}})
+        << QByteArray("#<@cal>01\r\na\r\n\r\n b  c\r\n#<@cal>99\r\n");
+    QTest::newRow("lone CR and LF written unchanged")
+        << rowsWith(2, {{1, "a\rb\nc"}}) << QByteArray("#<@cal>01\r\na\rb\nc\r\n#<@cal>99\r\n");
+    QTest::newRow("full-width blank and 0x5C bytes kept")
+        << rowsWith(13, {{12, "\x81\x40\x95\x5c\x83\x5c\x81\x40"}})
+        << QByteArray("#<@cal>12\r\n\x81\x40\x95\x5c\x83\x5c\x81\x40\r\n#<@cal>99\r\n");
+    QTest::newRow("marker look-alikes are text")
+        << rowsWith(2, {{1, "#<@cal\r\nx#<@cal>01"}})
+        << QByteArray("#<@cal>01\r\n#<@cal\r\nx#<@cal>01\r\n#<@cal>99\r\n");
+}
+
+void TestCore::formatSchedule() {
+    QFETCH(QList<QByteArray>, rows);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(qbytes(FormatSchedule(toRows(rows))), bytes);
+}
+
+void TestCore::formatScheduleRefuses_data() {
+    QTest::addColumn<QList<QByteArray>>("rows");
+    QTest::addColumn<QString>("message");
+    const QString marker = u"「#<@cal>」で始まる行は保存できません"_s;
+    QTest::newRow("day text is a marker")
+        << rowsWith(6, {{1, "fine"}, {5, "#<@cal>05"}}) << marker + u"（5日）"_s;
+    QTest::newRow("memo line after CR LF")
+        << rowsWith(1, {{0, "a\r\n#<@cal>99"}}) << marker + u"（メモ）"_s;
+    QTest::newRow("after lone CR") << rowsWith(3, {{2, "a\r#<@cal>x"}}) << marker + u"（2日）"_s;
+    QTest::newRow("after lone LF") << rowsWith(32, {{31, "a\n#<@cal>"}}) << marker + u"（31日）"_s;
+    QTest::newRow("after trimming") << rowsWith(2, {{1, "  #<@cal>01"}}) << marker + u"（1日）"_s;
+    QTest::newRow("NUL inside") << rowsWith(4, {{3, QByteArray("a\0b", 3)}})
+                                << u"NUL 文字は保存できません（3日）"_s;
+    QTest::newRow("row past 31") << rowsWith(33, {{32, "x"}}) << u"32 行目は保存できません"_s;
+}
+
+void TestCore::formatScheduleRefuses() {
+    QFETCH(QList<QByteArray>, rows);
+    QFETCH(QString, message);
+    QVERIFY_THROWS_EXCEPTION(EFormatError, FormatSchedule(toRows(rows)));
+    QCOMPARE(errorMessage([&] { FormatSchedule(toRows(rows)); }), message);
+}
+
+void TestCore::parseSchedule_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("texts");
+    QTest::newRow("April 2000 example")
+        << fixture("200004.cal")
+        << QByteArray("0=Quarter goals\r\n|3=Dentist 10:00\r\nbring the card\r\n|29=Trip\r\n|");
+    // Memo before any marker, CR LF / lone CR / lone LF, 0x5C second bytes and
+    // a NUL that hides the rest.
+    QTest::newRow("line ends, 0x5C and NUL")
+        << fixture("lineends.cal")
+        << QByteArray("0=memo\x95\x5c\r\n|1=A\r\nB\r\nC\r\n|2=\x83\x5c\r\n\r\n|");
+    QTest::newRow("last block without marker dropped")
+        << fixture("noend.cal") << QByteArray("1=kept\r\n|");
+    // #<@cal>7 and #<@cal>07x both name 7 (the later wins), -1 and 45 are
+    // dropped, #<@cal>123 names 12.
+    QTest::newRow("marker forms") << fixture("markers.cal")
+                                  << QByteArray("7=seven again\r\n|12=twelve\r\n|");
+    QTest::newRow("single empty line block")
+        << QByteArray("#<@cal>04\r\n\r\n#<@cal>99\r\n") << QByteArray("4=\r\n|");
+    QTest::newRow("empty file") << QByteArray() << QByteArray();
+    QTest::newRow("text without any marker") << QByteArray("text\r\n") << QByteArray();
+    QTest::newRow("marker right after marker")
+        << QByteArray("#<@cal>01\r\n#<@cal>02\r\nx\r\n#<@cal>99\r\n") << QByteArray("2=x\r\n|");
+    QTest::newRow("text after the end marker")
+        << QByteArray("#<@cal>01\r\na\r\n#<@cal>99\r\nb\r\n") << QByteArray("1=a\r\n|");
+    QTest::newRow("row 31 kept, 32 dropped")
+        << QByteArray("#<@cal>31\r\na\r\n#<@cal>32\r\nb\r\n#<@cal>99\r\n")
+        << QByteArray("31=a\r\n|");
+    QTest::newRow("lone CR file") << QByteArray("#<@cal>01\ra\rb\r#<@cal>99\r")
+                                  << QByteArray("1=a\r\nb\r\n|");
+    QTest::newRow("lone LF file, no final line end")
+        << QByteArray("#<@cal>00\na\n\nb\n#<@cal>99") << QByteArray("0=a\r\n\r\nb\r\n|");
+}
+
+void TestCore::parseSchedule() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, texts);
+    QCOMPARE(describe(ParseSchedule(sbytes(bytes))), texts);
+}
+
+void TestCore::parseScheduleErrors_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("letters") << fixture("badmarker.cal") << u"'ab' は数値ではありません"_s;
+    QTest::newRow("prefix alone") << QByteArray("#<@cal>\r\nx\r\n") << u"'' は数値ではありません"_s;
+    QTest::newRow("sign alone") << QByteArray("#<@cal>-\r\n") << u"'-' は数値ではありません"_s;
+    QTest::newRow("digit and letter")
+        << QByteArray("#<@cal>1x9\r\n") << u"'1x' は数値ではありません"_s;
+}
+
+void TestCore::parseScheduleErrors() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    QVERIFY_THROWS_EXCEPTION(EConvertError, ParseSchedule(sbytes(bytes)));
+    QCOMPARE(errorMessage([&] { ParseSchedule(sbytes(bytes)); }), message);
+}
+
+void TestCore::scheduleRoundTrip_data() {
+    QTest::addColumn<QList<QByteArray>>("rows");
+    QTest::addColumn<QByteArray>("readBack");
+    QTest::addColumn<bool>("resavedUnchanged"); // the first save already had CR LF only
+    QTest::newRow("CR LF texts with blanks")
+        << rowsWith(32, {{0, "  memo\t"},
+                         {1, "a\r\n\r\n b\r\n \r\n"},
+                         {15, "\x95\x5c\r\n\x81\x40\x83\x5c"},
+                         {31, "\r\n last \r\n"}})
+        << QByteArray("0=memo\r\n|1=a\r\n\r\n b\r\n|15=\x95\x5c\r\n\x81\x40\x83\x5c\r\n|"
+                      "31=last\r\n|")
+        << true;
+    QTest::newRow("lone CR and LF breaks")
+        << rowsWith(3, {{1, "a\rb\nc\r\n\r\nd  \r\n"}, {2, "x\n\ny"}})
+        << QByteArray("1=a\r\nb\r\nc\r\n\r\nd\r\n|2=x\r\n\r\ny\r\n|") << false;
+}
+
+void TestCore::scheduleRoundTrip() {
+    QFETCH(QList<QByteArray>, rows);
+    QFETCH(QByteArray, readBack);
+    QFETCH(bool, resavedUnchanged);
+
+    auto asRows = [&](const ScheduleTexts& texts) {
+        std::vector<std::string> result(static_cast<std::size_t>(rows.size()));
+        for (const auto& [row, text] : texts)
+            result[static_cast<std::size_t>(row)] = text;
+        return result;
+    };
+
+    const std::string written = FormatSchedule(toRows(rows));
+    const ScheduleTexts texts = ParseSchedule(written);
+    QCOMPARE(describe(texts), readBack);
+
+    // Saving what was read gives a file that reads back the same, and saving
+    // that once more writes the very same bytes.
+    const std::string resaved = FormatSchedule(asRows(texts));
+    QCOMPARE(describe(ParseSchedule(resaved)), readBack);
+    QCOMPARE(qbytes(FormatSchedule(asRows(ParseSchedule(resaved)))), qbytes(resaved));
+    QCOMPARE(resaved == written, resavedUnchanged);
+}
+
+void TestCore::saveAndLoadSchedule() {
+    WorkDir dir;
+    FakeColumn april(31);
+    april.setText(0, "Quarter goals");
+    april.setText(3, "Dentist 10:00\r\nbring the card");
+    april.setText(29, "Trip");
+    SaveSchedule(2000, 4, april);
+    QCOMPARE(readFile(u"data/200004.cal"_s), fixture("200004.cal"));
+    QCOMPARE(QDir(u"data"_s).entryList(QDir::Files | QDir::Hidden), QStringList{u"200004.cal"_s});
+
+    FakeColumn loaded(32);
+    LoadSchedule(2000, 4, loaded);
+    QCOMPARE(qbytes(loaded.text(0)), QByteArray("Quarter goals\r\n"));
+    QCOMPARE(qbytes(loaded.text(3)), QByteArray("Dentist 10:00\r\nbring the card\r\n"));
+    QCOMPARE(qbytes(loaded.text(29)), QByteArray("Trip\r\n"));
+    QCOMPARE(qbytes(loaded.text(1)), QByteArray());
+
+    // Rows the column does not have are not written to.
+    FakeColumn shortColumn(4);
+    LoadSchedule(2000, 4, shortColumn);
+    QCOMPARE(qbytes(shortColumn.text(3)), QByteArray("Dentist 10:00\r\nbring the card\r\n"));
+
+    // Saving what was read writes the same bytes again.
+    SaveSchedule(2000, 4, loaded);
+    QCOMPARE(readFile(u"data/200004.cal"_s), fixture("200004.cal"));
+
+    // A month without a file loads nothing.
+    FakeColumn empty(32);
+    LoadSchedule(2000, 5, empty);
+    QVERIFY(empty.texts() == std::vector<std::string>(32));
+}
+
+void TestCore::saveScheduleDeletesEmptyMonth() {
+    WorkDir dir;
+    writeFile(u"data/200004.cal"_s, fixture("200004.cal"));
+    FakeColumn blanks(std::vector<std::string>{" ", "\r\n", "", "\t \r\n"});
+    SaveSchedule(2000, 4, blanks);
+    QVERIFY(!QFile::exists(u"data/200004.cal"_s));
+
+    // Again, with no file to delete: nothing happens and nothing is reported.
+    SaveSchedule(2000, 4, blanks);
+    QCOMPARE(QDir(u"data"_s).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
+}
+
+void TestCore::saveScheduleRefusedKeepsFile() {
+    WorkDir dir;
+    writeFile(u"data/200004.cal"_s, fixture("200004.cal"));
+    FakeColumn column(31);
+    column.setText(0, "new memo");
+    column.setText(7, "ok\r\n#<@cal>03\r\nwould overwrite day 3");
+    QVERIFY_THROWS_EXCEPTION(EFormatError, SaveSchedule(2000, 4, column));
+    QCOMPARE(readFile(u"data/200004.cal"_s), fixture("200004.cal"));
+    QCOMPARE(QDir(u"data"_s).entryList(QDir::Files | QDir::Hidden), QStringList{u"200004.cal"_s});
+}
+
+void TestCore::loadScheduleDamagedChangesNothing() {
+    WorkDir dir;
+    writeFile(u"data/200004.cal"_s, fixture("badmarker.cal"));
+    FakeColumn column(32);
+    QVERIFY_THROWS_EXCEPTION(EConvertError, LoadSchedule(2000, 4, column));
+    QVERIFY(column.texts() == std::vector<std::string>(32));
+    QCOMPARE(readFile(u"data/200004.cal"_s), fixture("badmarker.cal"));
+}
+
+void TestCore::dayBeyondMonthGoneAfterSave() {
+    WorkDir dir;
+    writeFile(u"data/200004.cal"_s, "#<@cal>30\r\nthirty\r\n#<@cal>31\r\nghost\r\n#<@cal>99\r\n");
+    FakeColumn april(31); // rows 0..30
+    LoadSchedule(2000, 4, april);
+    QCOMPARE(qbytes(april.text(30)), QByteArray("thirty\r\n"));
+    SaveSchedule(2000, 4, april);
+    QCOMPARE(readFile(u"data/200004.cal"_s), QByteArray("#<@cal>30\r\nthirty\r\n#<@cal>99\r\n"));
+}
+
+// ---- settings file --------------------------------------------------------
+
+void TestCore::parseIni_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QList<QByteArray>>("changes"); // from the defaults
+
+    const QByteArray window = "[Nimu]\r\nLeft=1\r\nTop=2\r\nWidth=3\r\nHeight=4\r\n";
+    // Without the option keys both options are off.
+    const QList<QByteArray> base = {
+        "Left=1", "Top=2", "Width=3", "Height=4", "optionViewUpDown=false", "optionHideEdit=false"};
+
+    QTest::newRow("only the window keys") << window << base;
+    QTest::newRow("key in lower case")
+        << QByteArray("[Nimu]\r\nleft=100\r\nTop=2\r\nWidth=3\r\nHeight=4\r\n")
+        << (base + QList<QByteArray>{"Left=100"});
+    QTest::newRow("value True is not true")
+        << window + "optionHideEdit=True\r\noptionViewUpDown=true\r\n"
+        << (base + QList<QByteArray>{"optionViewUpDown=true"});
+    QTest::newRow("blank after =")
+        << QByteArray("[Nimu]\r\nLeft= 100\r\nTop=2\r\nWidth=3\r\nHeight=4\r\n")
+        << (base + QList<QByteArray>{"Left=100"});
+    QTest::newRow("first of two lines counts")
+        << QByteArray("[Nimu]\r\nLeft=5\r\nTop=2\r\nLEFT=6\r\nWidth=3\r\nHeight=4\r\n")
+        << (base + QList<QByteArray>{"Left=5"});
+    QTest::newRow("empty font name keeps the default") << window + "fontNameEdit=\r\n" << base;
+    QTest::newRow("font name keeps trailing blank")
+        << window + "fontNameSchedule=Arial \r\nfontNameDate=\x95\x5c\x83\x5c\r\n"
+        << (base + QList<QByteArray>{"fontNameSchedule=Arial ", "fontNameDate=\x95\x5c\x83\x5c"});
+    QTest::newRow("system colours in signed decimal")
+        << window + "colorFNormal=-2147483633\r\ncolorBNormal=-2147483643\r\n"
+        << (base + QList<QByteArray>{"colorFNormal=-2147483633", "colorBNormal=-2147483643"});
+    QTest::newRow("dollar hex") << window + "fontSizeEdit=$FF\r\ncolorBToday=0x10\r\n"
+                                << (base + QList<QByteArray>{"fontSizeEdit=255", "colorBToday=16"});
+    QTest::newRow("Todo height and edit sizes")
+        << window + "TodoHeight=50\r\nEditWidth=-3\r\nEditHeight=120\r\n"
+        << (base + QList<QByteArray>{"TodoHeight=50", "EditWidth=-3", "EditHeight=120"});
+    QTest::newRow("empty Todo height and edit sizes")
+        << window + "TodoHeight=\r\nEditWidth=\r\nEditHeight=\r\n"
+        << base;
+    QTest::newRow("sections play no part")
+        << QByteArray("Left=1\r\nTop=2\r\n[Other]\r\nWidth=3\r\n[Nimu]\r\nHeight=4\r\n") << base;
+    QTest::newRow("unknown keys and lines without =")
+        << window + "Foo=bar\r\ncolorBToday\r\n; comment\r\n"
+        << base;
+    QTest::newRow("lone CR and LF line ends")
+        << QByteArray("[Nimu]\nLeft=1\rTop=2\nWidth=3\r\nHeight=4\noptionHideEdit=true")
+        << (base + QList<QByteArray>{"optionHideEdit=true"});
+}
+
+void TestCore::parseIni() {
+    QFETCH(QByteArray, file);
+    QFETCH(QList<QByteArray>, changes);
+
+    TSettings expectedSettings;
+    WindowGeometry expectedGeometry;
+    for (const QByteArray& change : changes)
+        applyExpected(expectedSettings, expectedGeometry, change);
+
+    TStringList lines;
+    lines.SetText(sbytes(file));
+    TSettings settings;
+    WindowGeometry geometry;
+    ParseIni(lines, settings, geometry);
+
+    QCOMPARE(qbytes(FormatIni(settings, geometry)),
+             qbytes(FormatIni(expectedSettings, expectedGeometry)));
+    QVERIFY(settings == expectedSettings);
+    QVERIFY(geometry == expectedGeometry);
+}
+
+void TestCore::parseIniErrors_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("message");
+    const QByteArray window = "[Nimu]\r\nLeft=1\r\nTop=2\r\nWidth=3\r\nHeight=4\r\n";
+    QTest::newRow("trailing blank")
+        << QByteArray("[Nimu]\r\nLeft=100 \r\nTop=2\r\nWidth=3\r\nHeight=4\r\n")
+        << u"'100 ' は数値ではありません"_s;
+    QTest::newRow("empty file") << QByteArray() << u"'' は数値ではありません"_s;
+    QTest::newRow("blank before =")
+        << QByteArray("[Nimu]\r\nLeft =1\r\nTop=2\r\nWidth=3\r\nHeight=4\r\n")
+        << u"'' は数値ではありません"_s;
+    QTest::newRow("Height missing")
+        << QByteArray("[Nimu]\r\nLeft=1\r\nTop=2\r\nWidth=3\r\n") << u"'' は数値ではありません"_s;
+    QTest::newRow("colour not a number") << window + "colorBToday=teal\r\n"
+                                         << u"'teal' は数値ではありません"_s;
+    QTest::newRow("size beyond 32 bits") << window + "fontSizeDate=2147483648\r\n"
+                                         << u"'2147483648' は数値ではありません"_s;
+    QTest::newRow("CP932 value in the message") << window + "EditWidth=\x82\x50\x82\x4f\r\n"
+                                                << u"'１０' は数値ではありません"_s;
+}
+
+void TestCore::parseIniErrors() {
+    QFETCH(QByteArray, file);
+    QFETCH(QString, message);
+    TStringList lines;
+    lines.SetText(sbytes(file));
+    TSettings settings;
+    WindowGeometry geometry;
+    QVERIFY_THROWS_EXCEPTION(EConvertError, ParseIni(lines, settings, geometry));
+    QCOMPARE(errorMessage([&] { ParseIni(lines, settings, geometry); }), message);
+}
+
+void TestCore::saveIniDefaults() {
+    WorkDir dir;
+    const TSettings defaults;
+    const WindowGeometry geometry{10, 20, 486, 508, std::nullopt};
+    SaveIni(defaults, geometry);
+    QCOMPARE(readFile(u"nimu.ini"_s), fixture("default.ini"));
+
+    // Reading it back over other values restores them; the Todo height comes
+    // back as the designed 71 that was written for it.
+    TSettings settings;
+    settings.optionViewUpDown = false;
+    settings.colorBEdit = 1;
+    WindowGeometry loaded;
+    QVERIFY(LoadIni(settings, loaded));
+    QVERIFY(settings == defaults);
+    QCOMPARE(loaded, (WindowGeometry{10, 20, 486, 508, 71}));
+}
+
+void TestCore::iniRoundTrip() {
+    WorkDir dir;
+    TSettings settings;
+    settings.colorFNormal = -1;
+    settings.colorFSaturday = 0x123456;
+    settings.colorFSunday = 2;
+    settings.colorFHollyday = 3;
+    settings.colorFSPday = 4;
+    settings.colorFToday = 5;
+    settings.colorFDoc = 6;
+    settings.colorFEdit = 7;
+    settings.colorFSubView = 8;
+    settings.colorFTodo = 9;
+    settings.colorBNormal = 10;
+    settings.colorBSaturday = 11;
+    settings.colorBSunday = 12;
+    settings.colorBHollyday = 13;
+    settings.colorBSPday = 14;
+    settings.colorBToday = 15;
+    settings.colorBDoc = static_cast<TColor>(0x80000000);
+    settings.colorBEdit = 17;
+    settings.colorBSubView = 18;
+    settings.colorBTodo = 19;
+    settings.fontNameSchedule = "Noto Sans CJK JP";
+    settings.fontNameEdit = "\x95\x5c\x83\x5c ";
+    settings.fontNameSubView = " lead";
+    settings.fontNameDate = "a=b";
+    settings.fontSizeSchedule = 10;
+    settings.fontSizeEdit = 11;
+    settings.fontSizeSubView = 12;
+    settings.fontSizeDate = 72;
+    settings.optionViewUpDown = false;
+    settings.optionHideEdit = true;
+    settings.EditWidth = 300;
+    settings.EditHeight = -1;
+    const WindowGeometry geometry{-8, -2147483647 - 1, 1024, 768, 0};
+
+    SaveIni(settings, geometry);
+    const QByteArray written = readFile(u"nimu.ini"_s);
+    QVERIFY(written.startsWith("[Nimu]\r\nLeft=-8\r\nTop=-2147483648\r\n"));
+    QVERIFY(written.contains("\r\noptionViewUpDown=false\r\noptionHideEdit=true\r\n"));
+    QVERIFY(written.endsWith("\r\nfontSizeDate=72\r\n"));
+
+    TSettings loadedSettings;
+    WindowGeometry loadedGeometry;
+    QVERIFY(LoadIni(loadedSettings, loadedGeometry));
+    QVERIFY(loadedSettings == settings);
+    QCOMPARE(loadedGeometry, geometry);
+}
+
+void TestCore::loadIniMissingOrBad() {
+    WorkDir dir;
+    TSettings settings;
+    settings.colorFDoc = 42;
+    WindowGeometry geometry{1, 2, 3, 4, std::nullopt};
+    const TSettings settingsBefore = settings;
+    const WindowGeometry geometryBefore = geometry;
+
+    QVERIFY(!LoadIni(settings, geometry));
+    QVERIFY(settings == settingsBefore);
+    QCOMPARE(geometry, geometryBefore);
+
+    // A value that does not convert fails the load and changes nothing; the
+    // file is left as it was.
+    const QByteArray bad = "[Nimu]\r\nLeft=7\r\nTop=7\r\nWidth=7\r\nHeight=7\r\ncolorFDoc=x1z\r\n";
+    writeFile(u"nimu.ini"_s, bad);
+    QCOMPARE(errorMessage([&] { LoadIni(settings, geometry); }), u"'x1z' は数値ではありません"_s);
+    QVERIFY(settings == settingsBefore);
+    QCOMPARE(geometry, geometryBefore);
+    QCOMPARE(readFile(u"nimu.ini"_s), bad);
+}
+
+// ---- Todo note ------------------------------------------------------------
+
+void TestCore::normalizeLineEnds_data() {
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("output");
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+    QTest::newRow("no line end") << QByteArray("a") << QByteArray("a");
+    QTest::newRow("CR LF kept") << QByteArray("a\r\nb\r\n") << QByteArray("a\r\nb\r\n");
+    QTest::newRow("lone CR") << QByteArray("a\rb\r") << QByteArray("a\r\nb\r\n");
+    QTest::newRow("lone LF") << QByteArray("a\nb\n") << QByteArray("a\r\nb\r\n");
+    QTest::newRow("LF CR is two line ends") << QByteArray("a\n\rb") << QByteArray("a\r\n\r\nb");
+    QTest::newRow("CR CR LF") << QByteArray("\r\r\n") << QByteArray("\r\n\r\n");
+    QTest::newRow("other bytes untouched")
+        << QByteArray("\x95\x5c\t\0\x1a", 5) << QByteArray("\x95\x5c\t\0\x1a", 5);
+}
+
+void TestCore::normalizeLineEnds() {
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, output);
+    QCOMPARE(qbytes(NormalizeLineEnds(sbytes(input))), output);
+}
+
+void TestCore::todoFile() {
+    WorkDir dir;
+    QCOMPARE(qbytes(LoadTodo()), QByteArray());
+
+    writeFile(u"data/todo.txt"_s, QByteArrayLiteral("a\nb\rc\r\n\x95\x5c\0hidden\n"));
+    QCOMPARE(qbytes(LoadTodo()), QByteArray("a\r\nb\r\nc\r\n\x95\x5c"));
+
+    // The note is written exactly as given, without a final line end added.
+    SaveTodo("x\ny\r\n\x83\x5c");
+    QCOMPARE(readFile(u"data/todo.txt"_s), QByteArray("x\ny\r\n\x83\x5c"));
+    SaveTodo("");
+    QVERIFY(QFile::exists(u"data/todo.txt"_s));
+    QCOMPARE(readFile(u"data/todo.txt"_s), QByteArray());
+
+    QVERIFY(QDir(u"data"_s).removeRecursively());
+    QVERIFY_THROWS_EXCEPTION(EFCreateError, SaveTodo("lost?"));
+}
+
+QTEST_GUILESS_MAIN(TestCore)
+#include "tst_core.moc"
