@@ -1,0 +1,141 @@
+#include "gui/widgets/editpane.h"
+
+#include "platform/codec.h"
+
+#include <QFocusEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTextDocument>
+
+namespace {
+
+// Every kind of line break the document or a text may hold, as '\n'.
+QString normalizeBreaks(QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    text.replace(QChar::LineSeparator, u'\n');
+    return text;
+}
+
+} // namespace
+
+TMemoPane::TMemoPane(QWidget* parent) : QPlainTextEdit(parent) {
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setTabChangesFocus(false);
+    connect(document(), &QTextDocument::contentsChanged, this, &TMemoPane::documentChanged);
+}
+
+QString TMemoPane::shownText() const {
+    // toPlainText would turn non-breaking spaces into spaces; the raw text
+    // keeps every character the user typed.
+    return normalizeBreaks(document()->toRawText());
+}
+
+std::string TMemoPane::Text() const {
+    if (m_textIsSet)
+        return m_setBytes;
+    QString text = shownText();
+    text.replace(u'\n', QStringLiteral("\r\n"));
+    return encodeCp932(text);
+}
+
+void TMemoPane::setText(const std::string& cp932) {
+    const QString text = normalizeBreaks(decodeCp932(cp932));
+    m_setBytes = cp932;
+    m_textIsSet = true;
+    if (text == shownText())
+        return;
+    m_settingText = true;
+    setPlainText(text);
+    m_settingText = false;
+    m_lastShown = shownText();
+    if (onChange)
+        onChange();
+}
+
+void TMemoPane::documentChanged() {
+    if (m_settingText)
+        return;
+    const QString shown = shownText();
+    if (shown == m_lastShown)
+        return;
+    m_lastShown = shown;
+    m_modified = true;
+    m_textIsSet = false;
+    if (onChange)
+        onChange();
+}
+
+void TMemoPane::setWantTabs(bool want) {
+    setTabChangesFocus(!want);
+}
+
+void TMemoPane::keyPressEvent(QKeyEvent* e) {
+    const int key = e->key();
+    const bool isReturn = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (m_composing) {
+        // The input method owns Return and Esc while it composes: they confirm or
+        // cancel the conversion and must neither reach the window nor break the line.
+        if (isReturn || key == Qt::Key_Escape) {
+            e->accept();
+            return;
+        }
+        QPlainTextEdit::keyPressEvent(e);
+        return;
+    }
+    QPointer<TMemoPane> self(this);
+    if (onKeyDown) {
+        onKeyDown(key, e->modifiers());
+        if (!self)
+            return;
+    }
+    int character = 0;
+    if (isReturn)
+        character = 13;
+    else if (!e->text().isEmpty())
+        character = e->text().front().unicode();
+    if (character != 0 && onKeyPress) {
+        const bool pass = onKeyPress(character);
+        if (!self)
+            return;
+        if (!pass) {
+            e->accept();
+            return;
+        }
+    }
+    QPlainTextEdit::keyPressEvent(e);
+}
+
+void TMemoPane::inputMethodEvent(QInputMethodEvent* e) {
+    m_composing = !e->preeditString().isEmpty();
+    QPlainTextEdit::inputMethodEvent(e);
+}
+
+void TMemoPane::focusInEvent(QFocusEvent* e) {
+    QPlainTextEdit::focusInEvent(e);
+    // Coming back from another window or a popup is not entering; the first
+    // focus a window's activation gives is.
+    if (m_entered)
+        return;
+    m_entered = true;
+    if (onEnter)
+        onEnter();
+}
+
+void TMemoPane::focusOutEvent(QFocusEvent* e) {
+    // A composition cannot outlive the focus.
+    m_composing = false;
+    QPlainTextEdit::focusOutEvent(e);
+    if (e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason)
+        return;
+    if (!m_entered)
+        return;
+    m_entered = false;
+    if (onExit)
+        onExit();
+}

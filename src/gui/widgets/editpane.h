@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QPlainTextEdit>
+
+#include <functional>
+#include <string>
+
+// A multi-line pane for CP932 text with CR LF line ends: the edit pane and
+// the Todo pane. Vertical scroll bar always shown, lines wrap at the width.
+class TMemoPane : public QPlainTextEdit {
+    Q_OBJECT
+
+public:
+    explicit TMemoPane(QWidget* parent = nullptr);
+
+    // The text as CP932 bytes, lines separated by CR LF. While the user has not
+    // changed it since the program set it, exactly the bytes that were set.
+    // Throws EEncodeError naming any character CP932 cannot hold.
+    std::string Text() const;
+    // Shows the bytes, each CR LF, lone CR or lone LF as one line break. A text
+    // that would show as it shows now changes nothing and runs no handler;
+    // another one replaces the text and runs onChange. Modified is not touched.
+    void setText(const std::string& cp932);
+
+    // Set by every change the user makes; the program clears it.
+    bool Modified() const { return m_modified; }
+    void setModified(bool modified) { m_modified = modified; }
+
+    // true: Tab types a tab; false: Tab moves the focus on.
+    void setWantTabs(bool want);
+    bool wantTabs() const { return !tabChangesFocus(); }
+
+    // An input method is composing (its preedit text is showing).
+    bool composing() const { return m_composing; }
+
+    // Got the focus; a window switch or a popup closing gives it back without entering.
+    std::function<void()> onEnter;
+    // Is losing the focus to another control of the window (not to another
+    // window or a popup). Runs once per onEnter.
+    std::function<void()> onExit;
+    std::function<void()> onChange; // the text changed, by the user or the program
+    // Every key press (a Qt::Key), before the pane handles it. Not while an
+    // input method composes: then Return and Esc are its own and do nothing here,
+    // and other keys go straight to the editor.
+    std::function<void(int key, Qt::KeyboardModifiers mods)> onKeyDown;
+    // The character of a key press (Return as 13); false discards the key.
+    std::function<bool(int key)> onKeyPress;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void inputMethodEvent(QInputMethodEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+
+private:
+    QString shownText() const; // line breaks as '\n'
+    void documentChanged();
+
+    std::string m_setBytes;  // what the program set last
+    bool m_textIsSet = true; // the user has not changed the text since
+    QString m_lastShown;     // to tell real changes from layout or preedit noise
+    bool m_settingText = false;
+    bool m_modified = false;
+    bool m_composing = false;
+    bool m_entered = false; // between onEnter and onExit
+};

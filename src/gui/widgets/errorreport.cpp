@@ -1,0 +1,57 @@
+#include "gui/widgets/errorreport.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace {
+
+std::function<void(const QString&)>& errorReportHook() {
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
+std::function<bool(const QString&)>& askYesNoHook() {
+    static std::function<bool(const QString&)> hook;
+    return hook;
+}
+
+QString caption() {
+    return QStringLiteral("Nimu");
+}
+
+} // namespace
+
+QString errorReportText(const QString& message) {
+    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
+        return message + QLatin1Char('.');
+    return message;
+}
+
+void showErrorReport(const QString& message) {
+    const QString text = errorReportText(message);
+    if (const auto& hook = errorReportHook()) {
+        hook(text);
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, caption(), text, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.exec();
+}
+
+bool askYesNo(const QString& text, bool defaultYes) {
+    if (const auto& hook = askYesNoHook())
+        return hook(text);
+    QMessageBox box(QMessageBox::Question, caption(), text, QMessageBox::Yes | QMessageBox::No,
+                    QApplication::activeWindow());
+    box.setDefaultButton(defaultYes ? QMessageBox::Yes : QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void setErrorReportHook(std::function<void(const QString&)> hook) {
+    errorReportHook() = std::move(hook);
+}
+
+void setAskYesNoHook(std::function<bool(const QString&)> hook) {
+    askYesNoHook() = std::move(hook);
+}

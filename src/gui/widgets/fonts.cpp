@@ -1,0 +1,52 @@
+#include "gui/widgets/fonts.h"
+
+#include "platform/codec.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStringList>
+
+#include <cmath>
+
+void installFontSubstitutions() {
+    const QStringList gothic = {QStringLiteral("IPAGothic"),
+                                QStringLiteral("Noto Sans Mono CJK JP"),
+                                QStringLiteral("Noto Sans CJK JP")};
+    const QStringList pGothic = {QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")};
+    const QStringList mincho = {QStringLiteral("IPAMincho"), QStringLiteral("Noto Serif CJK JP")};
+    const QStringList pMincho = {QStringLiteral("IPAPMincho"), QStringLiteral("Noto Serif CJK JP")};
+    const QStringList serif = {QStringLiteral("DejaVu Serif"), QStringLiteral("Noto Serif CJK JP")};
+
+    const struct {
+        const char* name; // UTF-8
+        const QStringList& faces;
+    } table[] = {
+        {"ＭＳ ゴシック", gothic},    {"MS Gothic", gothic},
+        {"ＭＳ 明朝", mincho},        {"MS Mincho", mincho},
+        {"ＭＳ Ｐゴシック", pGothic}, {"MS PGothic", pGothic},
+        {"ＭＳ Ｐ明朝", pMincho},     {"MS PMincho", pMincho},
+        {"MS UI Gothic", pGothic},    {"ＭＳ ＵＩ ゴシック", pGothic},
+        {"メイリオ", pGothic},        {"Meiryo", pGothic},
+        {"Century", serif},
+    };
+    for (const auto& entry : table)
+        QFont::insertSubstitutions(QString::fromUtf8(entry.name), entry.faces);
+}
+
+QFont makeFont(const std::string& cp932Name, int pointSize) {
+    QFont font(decodeCp932(cp932Name));
+    if (pointSize > 0)
+        font.setPointSize(pointSize);
+    return font;
+}
+
+int characterHeight(const QFont& font, const QPaintDevice* device) {
+    qreal dpi = 96;
+    if (device)
+        dpi = device->logicalDpiY();
+    else if (const QScreen* screen = QGuiApplication::primaryScreen())
+        dpi = screen->logicalDotsPerInchY();
+    if (font.pointSizeF() > 0)
+        return static_cast<int>(std::lround(font.pointSizeF() * dpi / 72.0));
+    return font.pixelSize();
+}
