@@ -207,11 +207,7 @@ void TfrmMain::closeEvent(QCloseEvent* e) {
 }
 
 void TfrmMain::FormClose() {
-    if (cMemo->Modified()) {
-        grdCal->setCell(2, Calendar.Day, cMemo->Text());
-        SaveSchedule();
-        cMemo->setModified(false);
-    }
+    commitEdit();
     SaveIni(Settings, windowGeometry());
     SaveTodo(memoTodo->Text());
 }
@@ -305,6 +301,7 @@ void TfrmMain::setCell(int col, int row, const std::string& text) {
 
 void TfrmMain::setDateControls(int year, int month) {
     cYear->setYear(year);
+    udYear->setPosition(year); // a step from an emptied box starts at the shown year
     cMonth->setCurrentIndex(month - 1);
     udMonth->setPosition(month - 1);
 }

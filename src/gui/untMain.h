@@ -111,6 +111,8 @@ private:
     void buildControls();
     void layoutControls();
     void enterEditMode();
+    void commitEdit(); // the pane's changed text into its cell and the month file
+    void fitTextColumnToGrid();
     void setNavigationEnabled(bool enabled);
     void navigateTo(int year, int month, int day);
     WindowGeometry windowGeometry() const;

@@ -28,10 +28,7 @@ void TfrmMain::enterEditMode() {
 }
 
 void TfrmMain::grdCalDblClick() {
-    if (editPending()) {
-        cMemo->setFocus();
-        return;
-    }
+    // Also with a failed commit pending: a pane hidden meanwhile comes back with its text.
     enterEditMode();
 }
 
@@ -66,30 +63,40 @@ void TfrmMain::cMemoKeyDown(int key, Qt::KeyboardModifiers modifiers) {
     }
 }
 
+// key is the character, not the key code: Return and keypad Enter both arrive as 13.
 bool TfrmMain::cMemoKeyPress(int key) {
     // The line break of the Shift+Return that committed must not reach the pane.
-    return !(SwallowReturn && (key == Qt::Key_Return || key == Qt::Key_Enter));
+    return !(SwallowReturn && key == 13);
+}
+
+void TfrmMain::commitEdit() {
+    if (!cMemo->Modified())
+        return;
+    const int day = Calendar.Day;
+    const std::string saved = grdCal->Cell(2, day);
+    grdCal->setCell(2, day, cMemo->Text());
+    try {
+        SaveSchedule();
+    } catch (...) {
+        // The grid goes on holding what the file holds, so that Esc goes back to it and
+        // no later save of another day writes this text behind the user's back.
+        grdCal->setCell(2, day, saved);
+        throw;
+    }
+    cMemo->setModified(false);
 }
 
 void TfrmMain::cMemoExit() {
     if (m_closing)
         return;
-    const bool committed = guarded([&] {
-        if (cMemo->Modified()) {
-            grdCal->setCell(2, Calendar.Day, cMemo->Text());
-            SaveSchedule();
-            cMemo->setModified(false);
-        }
-    });
+    const int day = Calendar.Day;
+    const bool committed = guarded([&] { commitEdit(); });
     if (!committed) {
         // The text stays in the pane with its modified flag, to be corrected or saved again.
-        QTimer::singleShot(0, cMemo, [this] {
-            if (!cMemo->isHidden())
-                cMemo->setFocus();
-        });
+        QTimer::singleShot(0, cMemo, [this] { enterEditMode(); });
         return;
     }
-    SetRowHeight(Calendar.Day);
+    SetRowHeight(day);
     setNavigationEnabled(true);
     setWindowTitle(plainCaption());
     if (Settings.optionHideEdit) {

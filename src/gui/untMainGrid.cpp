@@ -132,6 +132,13 @@ int TfrmMain::gridHeight() const {
     return sum;
 }
 
+// Side by side the grid is narrower than the window: the text column then fills the grid's
+// own client width (its three grid lines included), so nothing hides past its edge.
+void TfrmMain::fitTextColumnToGrid() {
+    grdCal->setColWidth(2, grdCal->clientWidth() - grdCal->ColWidth(0) - grdCal->ColWidth(1) -
+                               3 * grdCal->GridLineWidth());
+}
+
 void TfrmMain::ArrangeGrid() {
     setGridVisible(false);
     const QFontMetrics metrics(grdCal->font(), grdCal);
@@ -141,10 +148,10 @@ void TfrmMain::ArrangeGrid() {
     int w1 = metrics.horizontalAdvance(QString::fromUtf8("モ"));
     w1 += w1 / 2;
     grdCal->setColWidth(1, w1);
-    // Side by side the grid is narrower than the window: the text column then fills the
-    // grid's own client width (three grid lines included), so nothing hides past its edge.
-    grdCal->setColWidth(2, Settings.optionViewUpDown ? width() - w0 - w1 - 2
-                                                     : grdCal->clientWidth() - w0 - w1 - 3);
+    if (Settings.optionViewUpDown)
+        grdCal->setColWidth(2, width() - w0 - w1 - 2);
+    else
+        fitTextColumnToGrid();
 
     for (int row = 0; row < grdCal->RowCount(); ++row)
         SetRowHeight(row);

@@ -34,6 +34,10 @@ void TfrmMain::ApplyLayout() {
     cMemo->show();
     const bool stacked = Settings.optionViewUpDown;
     cSplitter->setAlign(stacked ? TSplitter::alBottom : TSplitter::alRight);
+    // Side by side the text column is sized from the grid's own client width; a scroll bar
+    // that came and went with the month's rows (after the sizing) would leave the column too
+    // wide or too narrow, so there the bar stays.
+    grdCal->setVerticalScrollBarPolicy(stacked ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOn);
     if (stacked) {
         const int client = height();
         m_editHeight = Settings.EditHeight > 0 && Settings.EditHeight < client - kTopBarHeight
@@ -44,8 +48,12 @@ void TfrmMain::ApplyLayout() {
         m_editWidth =
             Settings.EditWidth > 0 && Settings.EditWidth < client ? Settings.EditWidth : client / 2;
     }
-    if (Settings.optionHideEdit)
+    if (Settings.optionHideEdit) {
+        // Hiding alone leaves the focus in the hidden pane; leaving it first commits.
+        if (cMemo->hasFocus())
+            grdCal->setFocus();
         cMemo->hide();
+    }
     layoutControls();
 }
 
@@ -85,6 +93,10 @@ void TfrmMain::layoutControls() {
         cSplitter->setGeometry(right - kSplitterThickness, top, kSplitterThickness, paneHeight);
         right -= kSplitterThickness;
         grdCal->setGeometry(0, top, std::max(0, right), paneHeight);
+        // A drag of cSplitter or the pane coming and going with edit mode changes the grid's
+        // width without an ArrangeGrid: the text column follows.
+        if (m_shownYear != 0)
+            fitTextColumnToGrid();
     }
 }
 

@@ -26,7 +26,7 @@ void TfrmMain::navigateTo(int year, int month, int day) {
 void TfrmMain::grdCalKeyDown(QKeyEvent* e) {
     if (editPending()) {
         // A commit that failed still holds its text in the pane: keep the user there.
-        cMemo->setFocus();
+        enterEditMode();
         return;
     }
     const bool shift = e->modifiers() & Qt::ShiftModifier;
@@ -73,7 +73,7 @@ void TfrmMain::grdCalSelectCell(int /*col*/, int row, bool& canSelect) {
     if (editPending()) {
         // Never replace a text the user has not been able to save.
         canSelect = false;
-        cMemo->setFocus();
+        enterEditMode();
         return;
     }
     cMemo->setText(grdCal->Cell(2, row));

@@ -227,9 +227,9 @@ private Q_SLOTS:
 
     void sundaySeparatorAndRowHeights() {
         QVERIFY(QDir().mkdir(u"data"_s));
-        QVERIFY(
-            writeBytes(u"data/200001.cal"_s, "#<@cal>02\r\na\r\nb\r\n#<@cal>03\r\na\r\n\r\nb\r\n#<@"
-                                             "cal>04\r\n1\r\n2\r\n3\r\n4\r\n#<@cal>99\r\n"));
+        QVERIFY(writeBytes(u"data/200001.cal"_s,
+                           "#<@cal>02\r\na\r\nb\r\n#<@cal>03\r\na\r\n\r\nb\r\n#<@"
+                           "cal>04\r\n1\r\n2\r\n3\r\n4\r\n#<@cal>99\r\n"));
         f.open();
         f.window->resize(470, 900);
         f.window->SelectDate(2000, 1, 0);
