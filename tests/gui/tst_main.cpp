@@ -250,6 +250,29 @@ private Q_SLOTS:
         }
     }
 
+    // The current cell: a navy frame while the grid has the focus, the highlight colours
+    // while the edit pane has it.
+    void currentCellMarks() {
+        f.open();
+        f.window->SelectDate(2000, 1, 5);
+        f.window->activateWindow();
+        f.grid().setFocus();
+        QTRY_VERIFY(f.grid().hasFocus());
+        const QRect r = f.grid().cellRect(2, 5);
+        const int x = std::min(r.right(), f.grid().clientWidth()) - 10;
+        const QColor navy(0, 0, 128);
+        QCOMPARE(pixel(*f.window, 2, 5, 2, r.height() / 2), navy);
+        QCOMPARE(pixel(*f.window, 2, 5, x - r.left(), r.height() - 4),
+                 toQColor(f.window->Settings.colorBDoc));
+        QVERIFY(pixel(*f.window, 2, 6, 2, r.height() / 2) != navy);
+
+        f.window->cMemo->setFocus();
+        QTRY_VERIFY(f.window->cMemo->hasFocus());
+        QCOMPARE(pixel(*f.window, 2, 5, x - r.left(), r.height() - 4),
+                 f.grid().palette().color(QPalette::Highlight));
+        QVERIFY(pixel(*f.window, 2, 5, 2, r.height() / 2) != navy);
+    }
+
     void rowHeightOfTexts_data() {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<int>("height");
