@@ -30,24 +30,10 @@ public:
 
     std::vector<HolidayRecord> readAll() {
         std::vector<HolidayRecord> records;
-        for (;;) {
-            skipSpace();
-            if (atEnd())
-                break;
-            const auto month = readInt();
-            if (!month) {
-                if (atEnd())
-                    break;
-                skipLine();
-                continue;
-            }
-            skipSpace();
-            if (atEnd())
-                break;
-            const auto day = readInt();
+        while (!atEnd()) {
+            const auto month = nextInt();
+            const auto day = month ? nextInt() : std::nullopt;
             if (!day) {
-                if (atEnd())
-                    break;
                 skipLine();
                 continue;
             }
@@ -68,6 +54,14 @@ private:
     void skipSpace() {
         while (!atEnd() && isSpace(peek()))
             ++m_pos;
+    }
+
+    // The next whitespace-separated integer; none at the end of the text.
+    std::optional<int> nextInt() {
+        skipSpace();
+        if (atEnd())
+            return std::nullopt;
+        return readInt();
     }
 
     void skipLine() {
