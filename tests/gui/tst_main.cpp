@@ -221,7 +221,8 @@ private Q_SLOTS:
         f.window->SelectDate(today.year(), today.month(), 0);
         QCOMPARE(dateCellColor(*f.window, 0, today.day()), rgb(s.colorBToday));
         QCOMPARE(dateCellColor(*f.window, 1, today.day()), rgb(s.colorBToday));
-        f.window->SelectDate(today.year() - 1, today.month(), 0); // same date a year before
+        // The same date in an earlier year (four back, so that 29 February exists too).
+        f.window->SelectDate(today.year() - 4, today.month(), 0);
         QCOMPARE(dateCellColor(*f.window, 0, today.day()), rgb(s.colorBHollyday));
     }
 
