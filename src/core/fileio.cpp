@@ -94,9 +94,6 @@ constexpr IntKey kFontSizeKeys[] = {
     {"fontSizeDate", &TSettings::fontSizeDate},
 };
 
-// The memo pane's height as the window is designed, for a record that has none.
-constexpr int kDesignedTodoHeight = 71;
-
 void setIntIfPresent(const TStringList& lines, const char* key, int& target) {
     const std::string value = lines.Values(key);
     if (!value.empty())

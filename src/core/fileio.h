@@ -45,6 +45,9 @@ void SaveSchedule(int year, int month, const ScheduleColumn& column);
 
 inline const char* const kIniFileName = "nimu.ini";
 
+// The Todo pane's height as the window is designed.
+constexpr int kDesignedTodoHeight = 71;
+
 // The window's place and size and the Todo pane's height, kept beside the
 // settings record.
 struct WindowGeometry {

@@ -215,9 +215,12 @@ void TfrmMain::FormClose() {
 WindowGeometry TfrmMain::windowGeometry() const {
     WindowGeometry g;
     // Position of the frame, size of the client area: both come back unchanged by move/resize.
-    QRect client = isMaximized() || isFullScreen() ? normalGeometry() : geometry();
-    g.Left = isMaximized() || isFullScreen() ? client.x() : pos().x();
-    g.Top = isMaximized() || isFullScreen() ? client.y() : pos().y();
+    // A maximised window keeps the place and size it goes back to.
+    const bool maximised = isMaximized() || isFullScreen();
+    const QRect client = maximised ? normalGeometry() : geometry();
+    const QPoint place = maximised ? client.topLeft() : pos();
+    g.Left = place.x();
+    g.Top = place.y();
     g.Width = client.width();
     g.Height = client.height();
     g.TodoHeight = m_todoHeight;
@@ -300,8 +303,9 @@ void TfrmMain::setCell(int col, int row, const std::string& text) {
 }
 
 void TfrmMain::setDateControls(int year, int month) {
-    cYear->setYear(year);
-    udYear->setPosition(year); // a step from an emptied box starts at the shown year
+    // The year spinner shows its position in the year box, and a step from an emptied
+    // box starts at the shown year.
+    udYear->setPosition(year);
     cMonth->setCurrentIndex(month - 1);
     udMonth->setPosition(month - 1);
 }
@@ -318,6 +322,10 @@ void TfrmMain::loadEditPane(const std::string& text) {
     cMemo->setText(text);
     cMemo->setModified(false);
     // Also when the row number did not change: no stale marker, no stale holiday names.
+    showSelectedDate();
+}
+
+void TfrmMain::showSelectedDate() {
     setWindowTitle(plainCaption());
     edtHollyday->setText(decodeCp932(Hollyday.GetName(Calendar.Month, Calendar.Day)));
 }

@@ -110,6 +110,7 @@ private:
 
     void buildControls();
     void layoutControls();
+    void showSelectedDate(); // the plain caption and the day's holiday names
     void enterEditMode();
     void commitEdit(); // the pane's changed text into its cell and the month file
     void fitTextColumnToGrid();
@@ -118,7 +119,7 @@ private:
     WindowGeometry windowGeometry() const;
     void applyWindowGeometry(const WindowGeometry& geometry);
 
-    int m_todoHeight = 71;
+    int m_todoHeight = kDesignedTodoHeight;
     int m_editHeight = 0; // the edit pane's current size in each arrangement
     int m_editWidth = 0;
     int m_shownYear = 0; // the month on screen, 0 before the first build

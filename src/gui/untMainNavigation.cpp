@@ -1,17 +1,14 @@
 // Moving between days, months and years.
 #include "gui/untMain.h"
 
-#include "core/hollyday.h"
 #include "gui/widgets/editpane.h"
 #include "gui/widgets/stringgrid.h"
 #include "gui/widgets/updown.h"
 #include "gui/widgets/yearbox.h"
-#include "platform/codec.h"
 #include "platform/sysutils.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
-#include <QLineEdit>
 
 bool TfrmMain::editPending() const {
     return cMemo->Modified();
@@ -79,8 +76,7 @@ void TfrmMain::grdCalSelectCell(int /*col*/, int row, bool& canSelect) {
     cMemo->setText(grdCal->Cell(2, row));
     cMemo->setModified(false);
     Calendar.Day = row;
-    setWindowTitle(plainCaption());
-    edtHollyday->setText(decodeCp932(Hollyday.GetName(Calendar.Month, Calendar.Day)));
+    showSelectedDate();
 }
 
 void TfrmMain::cYearKeyPress(QChar key) {

@@ -545,7 +545,7 @@ private Q_SLOTS:
         TUpDown spin;
         spin.setRange(0, 9999);
         spin.setAssociate(&box);
-        box.setYear(2024);
+        box.setText(QStringLiteral("2024"));
         QVERIFY(spin.step(TUpDown::btNext));
         QCOMPARE(box.maskedText(), QStringLiteral("2025"));
         QCOMPARE(spin.Position(), 2025);
@@ -607,7 +607,7 @@ private Q_SLOTS:
         };
         window.show();
         box->setFocus();
-        box->setYear(2030);
+        box->setText(QStringLiteral("2030"));
         QVERIFY(keys.isEmpty()); // the program's own setting is silent
         QCOMPARE(box->maskedText(), QStringLiteral("2030"));
         box->selectAll();

@@ -58,9 +58,7 @@ bool TUpDown::step(Button button) {
     const int next = m_position + (button == btNext ? 1 : -1);
     if (next < m_min || next > m_max)
         return false;
-    m_position = next;
-    if (m_associate)
-        m_associate->setText(QString::number(m_position));
+    setPosition(next);
     Q_EMIT clicked(button);
     return true;
 }

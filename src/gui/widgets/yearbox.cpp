@@ -24,10 +24,6 @@ QString TYearBox::maskedText() const {
     return shown;
 }
 
-void TYearBox::setYear(int year) {
-    setText(QString::number(year));
-}
-
 void TYearBox::keyPressEvent(QKeyEvent* e) {
     if (onKeyPress) {
         QChar key;

@@ -16,9 +16,6 @@ public:
     // spaces ("2030", "20", "2 3", "").
     QString maskedText() const;
 
-    // Shows the year in decimal; runs no handler.
-    void setYear(int year);
-
     // Every typed character, Return as QChar(13), before the box handles it.
     std::function<void(QChar key)> onKeyPress;
 
