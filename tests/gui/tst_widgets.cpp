@@ -19,8 +19,10 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -218,6 +220,27 @@ private Q_SLOTS:
             laterStepRan = true;
         });
         QVERIFY(!laterStepRan);
+    }
+
+    void guardedSlotReportsWhatLeavesAConnectedHandler() {
+        struct Handler {
+            int runs = 0;
+            void fail(int value) {
+                ++runs;
+                throw EConvertError::notANumber(std::to_string(value));
+            }
+        } handler;
+        QPushButton button;
+        QObject::connect(&button, &QPushButton::clicked, &button,
+                         guardedSlot(&handler, &Handler::fail));
+        QSpinBox box;
+        QObject::connect(&box, &QSpinBox::valueChanged, &box,
+                         guardedSlot(&handler, &Handler::fail));
+        button.click();
+        box.setValue(7);
+        QCOMPARE(handler.runs, 2);
+        QCOMPARE(m_reports, (QStringList{QString::fromUtf8("'0' は数値ではありません."),
+                                         QString::fromUtf8("'7' は数値ではありません.")}));
     }
 
     void askYesNoGoesToTheHook() {

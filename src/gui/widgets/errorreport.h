@@ -37,3 +37,12 @@ template <class F> bool guarded(F&& f) {
     }
     return false;
 }
+
+// The one way a window connects a member handler to a Qt signal: the handler runs inside
+// guarded(). A connection without it is a deliberate exception and says why.
+//   connect(btnToday, &QPushButton::clicked, this, guardedSlot(this, &TfrmMain::btnTodayClick));
+template <class Obj, class... Args> auto guardedSlot(Obj* object, void (Obj::*handler)(Args...)) {
+    return [object, handler](Args... args) {
+        guarded([&] { (object->*handler)(args...); });
+    };
+}
