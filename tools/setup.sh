@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Installs the Debian packages of tools/debian-packages.txt that are missing,
-# then configures and builds into build/.
+# Installs the Debian packages of tools/debian-packages.txt (and of any further
+# list files given as arguments) that are missing, then configures and builds
+# into build/.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 
-mapfile -t wanted < <(grep -vE '^\s*(#|$)' tools/debian-packages.txt)
+mapfile -t wanted < <(cat tools/debian-packages.txt "$@" | grep -vE '^\s*(#|$)' | sed 's/\s*#.*//')
 missing=()
 for pkg in "${wanted[@]}"; do
     status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
