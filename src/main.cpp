@@ -3,11 +3,13 @@
 #include "gui/widgets/fonts.h"
 
 #include <QApplication>
+#include <QIcon>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Nimu"));
     installFontSubstitutions();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/nimu.svg")));
 
     // An error while the window is built is reported, then the program ends without it.
     std::unique_ptr<TfrmMain> window;
