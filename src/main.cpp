@@ -1,3 +1,4 @@
+#include "gui/singleinstance.h"
 #include "gui/untMain.h"
 #include "gui/widgets/errorreport.h"
 #include "gui/widgets/fonts.h"
@@ -8,6 +9,12 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Nimu"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.nimu.Nimu"));
+
+    // A second start in the same folder brings the running window forward and ends here.
+    SingleInstance instance;
+    if (!instance.claim())
+        return 0;
     installFontSubstitutions();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/nimu.svg")));
 
@@ -16,6 +23,7 @@ int main(int argc, char* argv[]) {
     if (!guarded([&] { window = std::make_unique<TfrmMain>(); }))
         return 0;
     frmMain = window.get();
+    instance.setWindow(window.get());
     window->show();
     QApplication::exec();
     return 0;

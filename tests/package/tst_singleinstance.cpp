@@ -1,0 +1,161 @@
+// One program per data folder: the real program started twice, in the same folder and in
+// another, with the first answering, stopped or killed.
+#include "gui/singleinstance.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QMap>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Every entry under a folder with its bytes and modification time.
+QMap<QString, QString> snapshot(const QString& folder) {
+    QMap<QString, QString> entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        QString state = info.lastModified().toString(Qt::ISODateWithMs);
+        if (info.isFile()) {
+            QFile file(info.filePath());
+            if (file.open(QIODevice::ReadOnly))
+                state += QString::fromLatin1(file.readAll().toHex());
+        }
+        entries.insert(info.filePath(), state);
+    }
+    return entries;
+}
+
+} // namespace
+
+class TestSingleInstance : public QObject {
+    Q_OBJECT
+    std::unique_ptr<QTemporaryDir> m_runtime;
+    std::vector<std::unique_ptr<QTemporaryDir>> m_folders;
+    std::vector<std::unique_ptr<QProcess>> m_programs;
+
+    QString newFolder() {
+        m_folders.push_back(std::make_unique<QTemporaryDir>());
+        return QFileInfo(m_folders.back()->path()).canonicalFilePath();
+    }
+
+    QProcess* start(const QString& folder) {
+        m_programs.push_back(std::make_unique<QProcess>());
+        QProcess* program = m_programs.back().get();
+        program->setWorkingDirectory(folder);
+        program->setProgram(QStringLiteral(NIMU_EXE));
+        program->start();
+        return program;
+    }
+
+    // Started means the window is built (it makes data/) and the socket listens.
+    static bool startedIn(QProcess* program, const QString& folder) {
+        const QString socket = SingleInstance::socketPath(folder);
+        for (int i = 0; i < 400 && program->state() != QProcess::NotRunning; ++i) {
+            if (QFileInfo(folder + u"/data"_s).isDir() && QFileInfo::exists(socket))
+                return true;
+            QTest::qWait(50);
+        }
+        qWarning("not started in %s: %s", qUtf8Printable(folder),
+                 program->readAllStandardError().constData());
+        return false;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        // The lock and the socket go into a runtime directory of the test's own.
+        m_runtime = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_runtime->isValid());
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime->path()));
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+
+    void cleanup() {
+        for (auto& program : m_programs) {
+            ::kill(static_cast<pid_t>(program->processId()), SIGCONT);
+            program->kill();
+            program->waitForFinished();
+        }
+        m_programs.clear();
+        m_folders.clear();
+        setSingleInstanceMessageHook({});
+    }
+
+    void secondStartInTheSameFolderEndsAndTouchesNothing() {
+        const QString folder = newFolder();
+        QProcess* first = start(folder);
+        QVERIFY(startedIn(first, folder));
+        const auto before = snapshot(folder);
+
+        QProcess* second = start(folder);
+        QVERIFY2(second->waitForFinished(20000), "the second program did not end");
+        QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second->exitCode(), 0);
+        QCOMPARE(snapshot(folder), before);
+        QCOMPARE(first->state(), QProcess::Running);
+    }
+
+    void aRunningProgramThatDoesNotAnswerGivesTheMessage() {
+        const QString folder = newFolder();
+        QProcess* first = start(folder);
+        QVERIFY(startedIn(first, folder));
+        const auto before = snapshot(folder);
+        ::kill(static_cast<pid_t>(first->processId()), SIGSTOP);
+
+        QStringList messages;
+        setSingleInstanceMessageHook([&](const QString& text) { messages << text; });
+        QVERIFY(QDir::setCurrent(folder));
+        SingleInstance second;
+        QVERIFY(!second.claim(300));
+        QCOMPARE(messages.size(), 1);
+        QVERIFY(messages[0].startsWith(u"このフォルダーでは Nimu がすでに起動しています"_s));
+        QVERIFY(messages[0].endsWith(folder));
+        QCOMPARE(snapshot(folder), before);
+        QVERIFY(QDir::setCurrent(QDir::tempPath()));
+    }
+
+    void anotherFolderStartsNormally() {
+        const QString one = newFolder();
+        const QString two = newFolder();
+        QProcess* first = start(one);
+        QVERIFY(startedIn(first, one));
+        QProcess* second = start(two);
+        QVERIFY(startedIn(second, two));
+        QTest::qWait(300);
+        QCOMPARE(first->state(), QProcess::Running);
+        QCOMPARE(second->state(), QProcess::Running);
+        QVERIFY(SingleInstance::lockPath(one) != SingleInstance::lockPath(two));
+    }
+
+    // A crash leaves the lock file and the socket behind; the next start takes both over.
+    void aKilledProgramDoesNotBlockTheFolder() {
+        const QString folder = newFolder();
+        QProcess* first = start(folder);
+        QVERIFY(startedIn(first, folder));
+        first->kill();
+        first->waitForFinished();
+        QVERIFY(QFileInfo::exists(SingleInstance::lockPath(folder)));
+
+        QVERIFY(QDir(folder).removeRecursively() && QDir().mkpath(folder));
+        QProcess* next = start(folder);
+        QVERIFY(startedIn(next, folder));
+        QProcess* third = start(folder);
+        QVERIFY(third->waitForFinished(20000));
+        QCOMPARE(third->exitCode(), 0);
+        QCOMPARE(next->state(), QProcess::Running);
+    }
+};
+
+QTEST_MAIN(TestSingleInstance)
+#include "tst_singleinstance.moc"
