@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Sets up, builds and starts Nimu in its data folder (default ~/.local/share/nimu,
-# or the folder given as the first argument). Every file the program uses lies
-# relative to its working directory.
+# Sets up, builds and starts Nimu in its data folder: the folder given as the
+# first argument, else $XDG_DATA_HOME/nimu (~/.local/share/nimu) as for the
+# installed launcher. Every file the program uses lies relative to its working
+# directory.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/tools/setup.sh"
 
-folder=${1:-$HOME/.local/share/nimu}
+data_home=${XDG_DATA_HOME:-}
+[[ $data_home == /* ]] || data_home=$HOME/.local/share
+folder=${1:-$data_home/nimu}
 mkdir -p "$folder"
 
 if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} ]]; then
