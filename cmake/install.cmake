@@ -26,25 +26,23 @@ install(FILES resources/${NIMU_APP_ID}.metainfo.xml
 
 # The PNG icons are rendered from the one SVG at build time, so they never drift from it.
 set(NIMU_ICON_SVG ${PROJECT_SOURCE_DIR}/resources/nimu.svg)
-if(EXISTS ${NIMU_ICON_SVG})
-    set(icondir ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
-    install(FILES ${NIMU_ICON_SVG} DESTINATION ${icondir}/scalable/apps
-            RENAME ${NIMU_APP_ID}.svg)
-    find_program(RSVG_CONVERT rsvg-convert REQUIRED)
-    set(pngs)
-    foreach(size 16 22 24 32 48 64 128 256)
-        set(png ${PROJECT_BINARY_DIR}/icons/${size}x${size}/${NIMU_APP_ID}.png)
-        add_custom_command(
-            OUTPUT ${png}
-            COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/icons/${size}x${size}
-            COMMAND ${RSVG_CONVERT} -w ${size} -h ${size} -o ${png} ${NIMU_ICON_SVG}
-            DEPENDS ${NIMU_ICON_SVG}
-            VERBATIM)
-        list(APPEND pngs ${png})
-        install(FILES ${png} DESTINATION ${icondir}/${size}x${size}/apps)
-    endforeach()
-    add_custom_target(nimu_icons ALL DEPENDS ${pngs})
-endif()
+set(NIMU_ICON_DIR ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
+install(FILES ${NIMU_ICON_SVG} DESTINATION ${NIMU_ICON_DIR}/scalable/apps
+        RENAME ${NIMU_APP_ID}.svg)
+find_program(RSVG_CONVERT rsvg-convert REQUIRED)
+set(NIMU_ICON_PNGS)
+foreach(size 16 22 24 32 48 64 128 256)
+    set(dir ${PROJECT_BINARY_DIR}/icons/${size}x${size})
+    add_custom_command(
+        OUTPUT ${dir}/${NIMU_APP_ID}.png
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+        COMMAND ${RSVG_CONVERT} -w ${size} -h ${size} -o ${dir}/${NIMU_APP_ID}.png ${NIMU_ICON_SVG}
+        DEPENDS ${NIMU_ICON_SVG}
+        VERBATIM)
+    list(APPEND NIMU_ICON_PNGS ${dir}/${NIMU_APP_ID}.png)
+    install(FILES ${dir}/${NIMU_APP_ID}.png DESTINATION ${NIMU_ICON_DIR}/${size}x${size}/apps)
+endforeach()
+add_custom_target(nimu_icons ALL DEPENDS ${NIMU_ICON_PNGS})
 
 # --- Debian package: cpack -G DEB in the build directory --------------------
 set(CPACK_GENERATOR DEB)

@@ -5,7 +5,6 @@
 #   install_test.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
-source_dir=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
 app=io.github.nimu.Nimu
 
 tmp=$(mktemp -d)
@@ -74,19 +73,15 @@ desktop=$prefix/share/applications/$app.desktop
 metainfo=$prefix/share/metainfo/$app.metainfo.xml
 check_file "$desktop"
 check_file "$metainfo"
-have_icon=false
-[[ -f $source_dir/resources/nimu.svg ]] && have_icon=true
-if $have_icon; then
-    check_file "$prefix/share/icons/hicolor/scalable/apps/$app.svg"
-    for size in 16 22 24 32 48 64 128 256; do
-        png=$prefix/share/icons/hicolor/${size}x$size/apps/$app.png
-        if [[ ! -f $png ]]; then
-            fail "missing $png"
-        elif ! file "$png" | grep -q "PNG image data, $size x $size"; then
-            fail "$png is not a $size x $size PNG"
-        fi
-    done
-fi
+check_file "$prefix/share/icons/hicolor/scalable/apps/$app.svg"
+for size in 16 22 24 32 48 64 128 256; do
+    png=$prefix/share/icons/hicolor/${size}x$size/apps/$app.png
+    if [[ ! -f $png ]]; then
+        fail "missing $png"
+    elif ! file "$png" | grep -q "PNG image data, $size x $size"; then
+        fail "$png is not a $size x $size PNG"
+    fi
+done
 
 desktop-file-validate "$desktop" || fail "desktop-file-validate"
 appstreamcli validate --no-net "$metainfo" >"$tmp/validate" 2>&1 ||
@@ -97,9 +92,7 @@ appstreamcli validate --no-net "$metainfo" >"$tmp/validate" 2>&1 ||
 exec_line=$(sed -n 's/^Exec=//p' "$desktop")
 icon=$(sed -n 's/^Icon=//p' "$desktop")
 [[ -x $prefix/bin/${exec_line%% *} ]] || fail "Exec=$exec_line is not in $prefix/bin"
-if $have_icon; then
-    [[ -f $prefix/share/icons/hicolor/scalable/apps/$icon.svg ]] || fail "Icon=$icon has no file"
-fi
+[[ -f $prefix/share/icons/hicolor/scalable/apps/$icon.svg ]] || fail "Icon=$icon has no file"
 grep -q "<launchable type=\"desktop-id\">$app.desktop</launchable>" "$metainfo" ||
     fail "metainfo does not launch $app.desktop"
 
@@ -141,9 +134,8 @@ if [[ -z $deb ]]; then
 else
     dpkg-deb -c "$deb" | awk '{print $6}' >"$tmp/contents"
     wanted=(./usr/bin/nimu ./usr/lib/nimu/nimu ./usr/lib/nimu/print.xlt
-        "./usr/share/applications/$app.desktop"
-        "./usr/share/metainfo/$app.metainfo.xml")
-    $have_icon && wanted+=("./usr/share/icons/hicolor/scalable/apps/$app.svg"
+        "./usr/share/applications/$app.desktop" "./usr/share/metainfo/$app.metainfo.xml"
+        "./usr/share/icons/hicolor/scalable/apps/$app.svg"
         "./usr/share/icons/hicolor/48x48/apps/$app.png")
     for path in "${wanted[@]}"; do
         grep -qxF "$path" "$tmp/contents" || fail "package lacks $path"
