@@ -148,10 +148,13 @@ else
     for rec in libreoffice-calc fcitx5-frontend-qt6; do
         [[ $recommends == *"$rec"* ]] || fail "Recommends lacks $rec: $recommends"
     done
+    # The export plugin's office libraries come with the office: recommended, not required.
+    [[ $depends != *libuno* ]] || fail "Depends names the office's libraries: $depends"
 
     # The unpacked package starts from its menu entry.
     root=$tmp/root
     dpkg -x "$deb" "$root"
+    file "$root/usr/lib/nimu/nimu" | grep -q ', stripped' || fail "the packaged program is not stripped"
     read -ra command <<<"$(sed -n 's/^Exec=//p' "$root/usr/share/applications/$app.desktop")"
     PATH=$root/usr/bin:$PATH HOME=$tmp/home2 \
         expect_started_in "$tmp/home2/.local/share/nimu" "$tmp/home" "${command[@]}"
