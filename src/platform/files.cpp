@@ -42,20 +42,52 @@ bool resolveLinks(std::string path, std::string& resolved) {
     return false;
 }
 
+// Writes all bytes from the file's start.
 bool writeAll(int fd, std::string_view bytes) {
     const char* p = bytes.data();
     size_t left = bytes.size();
+    off_t offset = 0;
     while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
+        ssize_t n = ::pwrite(fd, p, left, offset);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             return false;
         }
         p += n;
+        offset += n;
         left -= static_cast<size_t>(n);
     }
     return true;
+}
+
+// The file becomes exactly these bytes, durably.
+bool overwrite(int fd, std::string_view bytes) {
+    return writeAll(fd, bytes) && ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 &&
+           fsync(fd) == 0;
+}
+
+// Only for a folder that refuses the temporary file while the file itself may be written,
+// as a plain create-or-truncate would: the file is rewritten where it is, and a write that
+// fails part-way puts back the old bytes read first. There is no rename, so a crash in the
+// middle can leave a mixed file; this is why it is the fallback and not the rule.
+void writeInPlace(const std::string& target, std::string_view bytes, const std::string& path) {
+    std::string old;
+    try {
+        old = ReadFile(target);
+    } catch (const Exception&) {
+        throw EFCreateError(path); // without the old bytes a failure could not be undone
+    }
+    const int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw EFCreateError(path);
+    if (!overwrite(fd, bytes)) {
+        (void)overwrite(fd, old); // the best that can be done; the error says the save failed
+        close(fd);
+        throw EFCreateError(path);
+    }
+    if (close(fd) != 0)
+        throw EFCreateError(path);
 }
 
 mode_t currentUmask() {
@@ -122,8 +154,13 @@ void WriteFileSafely(const std::string& path, std::string_view bytes) {
 
     std::string tmpl = directoryOf(target) + "/." + baseNameOf(target) + ".XXXXXX";
     int fd = mkostemp(tmpl.data(), O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        if (exists && (errno == EACCES || errno == EPERM)) {
+            writeInPlace(target, bytes, path);
+            return;
+        }
         throw EFCreateError(path);
+    }
 
     mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~currentUmask());
     // A mode or owner we cannot set is no reason to lose the text.

@@ -10,7 +10,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+#include <grp.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -36,6 +41,41 @@ QByteArray readRaw(const QString& path) {
     if (!f.open(QIODevice::ReadOnly))
         return "<missing>";
     return f.readAll();
+}
+
+// Runs f in a child process as an unprivileged user (nobody, 65534), where file
+// permissions apply as they do for a user; the child's exit code comes back. 77: the
+// child could not drop its privileges. Also used when not root: then the child runs as
+// the caller.
+int runUnprivileged(const std::function<int()>& f) {
+    const pid_t pid = fork();
+    if (pid < 0)
+        return 77;
+    if (pid == 0) {
+        if (geteuid() == 0) {
+            const gid_t nobody = 65534;
+            if (setgroups(0, nullptr) != 0 || setresgid(nobody, nobody, nobody) != 0 ||
+                setresuid(nobody, nobody, nobody) != 0)
+                _exit(77);
+        }
+        _exit(f());
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// 0 when the write succeeded, 1 when it threw the "cannot create" error, 2 otherwise.
+int writeAndTell(const char* path, const std::string& bytes) {
+    try {
+        WriteFileSafely(path, bytes);
+        return 0;
+    } catch (const EFCreateError&) {
+        return 1;
+    } catch (...) {
+        return 2;
+    }
 }
 
 } // namespace
@@ -240,6 +280,51 @@ private Q_SLOTS:
         }
         QVERIFY(QFileInfo(u"adir"_s).isDir());
         QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden), QStringList{});
+    }
+
+    // A folder the user may not write to, holding a month file the user may write: the
+    // file is saved in place, and a write that fails part-way puts the old bytes back.
+    void safeWriteInAReadOnlyFolder_data() {
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<bool>("limited"); // the new text is over the size limit
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("saved in place") << true << false << 0 << QByteArray("new text, longer");
+        QTest::newRow("no file to save into") << false << false << 1 << QByteArray("<missing>");
+        QTest::newRow("failure part-way") << true << true << 1 << QByteArray("old text");
+    }
+    void safeWriteInAReadOnlyFolder() {
+        QFETCH(bool, exists);
+        QFETCH(bool, limited);
+        QFETCH(int, result);
+        QFETCH(QByteArray, content);
+        QVERIFY(QDir().mkdir(u"data"_s));
+        if (exists) {
+            writeRaw(u"data/202403.cal"_s, "old text");
+            QCOMPARE(::chmod("data/202403.cal", 0666), 0);
+        }
+        QCOMPARE(::chmod(".", 0755), 0);
+        QCOMPARE(::chmod("data", 0555), 0);
+        const int code = runUnprivileged([limited] {
+            if (limited) {
+                signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit{10, 10};
+                setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            return writeAndTell("data/202403.cal", "new text, longer");
+        });
+        QCOMPARE(::chmod("data", 0755), 0);
+        if (code == 77)
+            QSKIP("cannot run as an unprivileged user (uid 65534) here");
+        QCOMPARE(code, result);
+        QCOMPARE(readRaw(u"data/202403.cal"_s), content);
+        QCOMPARE(QDir(u"data"_s).entryList(QDir::Files | QDir::Hidden),
+                 exists ? QStringList{u"202403.cal"_s} : QStringList{});
+        if (exists) {
+            struct stat st {};
+            QCOMPARE(::stat("data/202403.cal", &st), 0);
+            QCOMPARE(int(st.st_mode & 0777), 0666);
+        }
     }
 
     void readFileErrors() {
