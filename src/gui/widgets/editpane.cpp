@@ -1,7 +1,9 @@
 #include "gui/widgets/editpane.h"
 
+#include "gui/widgets/clickfocus.h"
 #include "platform/codec.h"
 
+#include <QDropEvent>
 #include <QFocusEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -27,6 +29,7 @@ TMemoPane::TMemoPane(QWidget* parent) : QPlainTextEdit(parent) {
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setTabChangesFocus(false);
+    focusOnClickButNotOnScrollBars(this);
     connect(document(), &QTextDocument::contentsChanged, this, &TMemoPane::documentChanged);
 }
 
@@ -108,7 +111,31 @@ void TMemoPane::keyPressEvent(QKeyEvent* e) {
             return;
         }
     }
+    if (isReturn && (e->modifiers() & Qt::ControlModifier)) {
+        // Ctrl+Return types a line break, as in a plain multi-line box; Qt would type nothing.
+        QKeyEvent plain(e->type(), key, e->modifiers() & ~Qt::ControlModifier, e->text(),
+                        e->isAutoRepeat(), static_cast<quint16>(e->count()));
+        QPlainTextEdit::keyPressEvent(&plain);
+        e->setAccepted(plain.isAccepted());
+        return;
+    }
     QPlainTextEdit::keyPressEvent(e);
+}
+
+void TMemoPane::dropEvent(QDropEvent* e) {
+    if (m_focusOnDrop && window()->focusWidget() != this) {
+        // In a window that is not active this only makes the pane the one to get the focus
+        // (and so enter) when the window is activated.
+        QPointer<TMemoPane> self(this);
+        setFocus(Qt::OtherFocusReason);
+        if (!self)
+            return;
+        if (window()->focusWidget() != this) {
+            e->ignore();
+            return;
+        }
+    }
+    QPlainTextEdit::dropEvent(e);
 }
 
 void TMemoPane::inputMethodEvent(QInputMethodEvent* e) {

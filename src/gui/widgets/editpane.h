@@ -33,6 +33,11 @@ public:
     // An input method is composing (its preedit text is showing).
     bool composing() const { return m_composing; }
 
+    // true: a drop gives the pane the focus first, so the dropped text arrives as typed
+    // text; when the pane does not keep the focus (entering was refused), nothing is
+    // dropped.
+    void setFocusOnDrop(bool focus) { m_focusOnDrop = focus; }
+
     // Got the focus; a window switch or a popup closing gives it back without entering.
     std::function<void()> onEnter;
     // Is losing the focus to another control of the window (not to another
@@ -51,6 +56,7 @@ protected:
     void inputMethodEvent(QInputMethodEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
 private:
     QString shownText() const; // line breaks as '\n'
@@ -63,4 +69,5 @@ private:
     bool m_modified = false;
     bool m_composing = false;
     bool m_entered = false; // between onEnter and onExit
+    bool m_focusOnDrop = false;
 };

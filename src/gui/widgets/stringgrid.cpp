@@ -1,5 +1,6 @@
 #include "gui/widgets/stringgrid.h"
 
+#include "gui/widgets/clickfocus.h"
 #include "platform/codec.h"
 
 #include <QKeyEvent>
@@ -29,7 +30,7 @@ QString firstLine(const std::string& text) {
 TStringGrid::TStringGrid(QWidget* parent)
     : QAbstractScrollArea(parent), m_rows(kInitialRows),
       m_rowHeights(kInitialRows, kInitialRowHeight) {
-    setFocusPolicy(Qt::StrongFocus);
+    focusOnClickButNotOnScrollBars(this);
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
