@@ -31,15 +31,20 @@ void TCalendar::GetToday() {
 
 void TCalendar::ShowMonth(MonthView& view) {
     GetToday();
-
     // Everything that can fail runs before the view is touched, so a refused
     // year or a damaged month file leaves the screen on the month it showed.
-    const int firstWeekday = WeekdayOfFirst(Year, Month);
-    const int daysInMonth = DaysPerMonth(Year, Month);
-    const ScheduleTexts texts = ReadSchedule(Year, Month);
+    (void)WeekdayOfFirst(Year, Month);
+    build(view, ReadSchedule(Year, Month));
+}
 
-    FirstWeekday = firstWeekday;
-    DaysInMonth = daysInMonth;
+void TCalendar::ShowMonthWithoutTexts(MonthView& view) {
+    GetToday();
+    build(view, {});
+}
+
+void TCalendar::build(MonthView& view, const ScheduleTexts& texts) {
+    FirstWeekday = WeekdayOfFirst(Year, Month); // refuses the year before the view changes
+    DaysInMonth = DaysPerMonth(Year, Month);
 
     view.setGridVisible(false);
     view.setRowCount(kMaxRows);

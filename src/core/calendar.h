@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 
 // What the month build needs of the window that shows the month.
@@ -39,6 +40,9 @@ public:
     // read before the view changes, so a refused year or an unreadable file
     // leaves the view as it was.
     void ShowMonth(MonthView& view);
+    // The same month with every row empty, for a month whose file cannot be read: its
+    // dates, weekdays and selection are shown, its texts are not.
+    void ShowMonthWithoutTexts(MonthView& view);
 
     // Selects a date and shows it. A year outside 1..9999 is refused before any
     // field changes; when the build fails, Year, Month and Day go back to the
@@ -50,6 +54,9 @@ public:
     static int DaysPerMonth(int year, int month);
     // Weekday of day 1, 0 = Sunday; throws EDateError outside 1..9999.
     static int WeekdayOfFirst(int year, int month);
+
+private:
+    void build(MonthView& view, const std::map<int, std::string>& texts);
 };
 
 // "日" ... "土" in CP932, indexed by weekday (0 = Sunday).

@@ -1,6 +1,7 @@
 #include "gui/untMain.h"
 
 #include "core/hollyday.h"
+#include "gui/widgets/edit.h"
 #include "gui/widgets/editpane.h"
 #include "gui/widgets/errorreport.h"
 #include "gui/widgets/fonts.h"
@@ -16,7 +17,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
-#include <QLineEdit>
+#include <QMoveEvent>
 #include <QPushButton>
 
 TfrmMain* frmMain = nullptr;
@@ -25,6 +26,10 @@ namespace {
 
 QString u8(const char* text) {
     return QString::fromUtf8(text);
+}
+
+bool isNormalState(Qt::WindowStates state) {
+    return !(state & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
 }
 
 template <class W> W* named(W* widget, const char* name) {
@@ -99,8 +104,9 @@ void TfrmMain::buildControls() {
     btnCustom->setGeometry(256, 6, 39, 20);
     Bevel1 = named(new QFrame(pnlTop), "Bevel1");
     Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
-    edtHollyday = named(new QLineEdit(pnlTop), "edtHollyday");
+    edtHollyday = named(new TEdit(pnlTop), "edtHollyday");
     edtHollyday->setReadOnly(true);
+    edtHollyday->setAutoSelect(false);
     edtHollyday->setGeometry(307, 6, 100, 20);
     Bevel1->lower();
 
@@ -112,6 +118,7 @@ void TfrmMain::buildControls() {
     cSplitter = named(new TSplitter(this), "cSplitter");
     cMemo = named(new TMemoPane(this), "cMemo");
     cMemo->setWantTabs(true);
+    cMemo->setFocusOnDrop(true); // a drop enters edit mode, as typing would
     Splitter1->setResized(memoTodo, grdCal);
     cSplitter->setResized(cMemo, grdCal);
 
@@ -187,7 +194,15 @@ void TfrmMain::showEvent(QShowEvent* e) {
 }
 
 void TfrmMain::FormShow() {
-    ShowMonth();
+    try {
+        ShowMonth();
+    } catch (const Exception& e) {
+        // Today's month file is there but cannot be read. The month is shown all the same,
+        // without its texts, and edits in it are refused, so the file is never overwritten.
+        showErrorReport(e.message());
+        Calendar.ShowMonthWithoutTexts(*this);
+        monthShown(false);
+    }
     grdCal->setFocus();
 }
 
@@ -196,8 +211,7 @@ void TfrmMain::closeEvent(QCloseEvent* e) {
         e->accept();
         return;
     }
-    bool saved = guarded([&] { FormClose(); });
-    if (!saved &&
+    if (!FormClose() &&
         !askYesNo(u8("保存できなかったファイルがあります。保存せずに終了しますか？"), false)) {
         e->ignore();
         return;
@@ -206,25 +220,51 @@ void TfrmMain::closeEvent(QCloseEvent* e) {
     e->accept();
 }
 
-void TfrmMain::FormClose() {
-    commitEdit();
-    SaveIni(Settings, windowGeometry());
-    SaveTodo(memoTodo->Text());
+bool TfrmMain::FormClose() {
+    // Each save on its own: a file that cannot be written keeps none of the others unsaved.
+    bool saved = guarded([&] { commitEdit(); });
+    saved = guarded([&] { SaveIni(Settings, windowGeometry()); }) && saved;
+    saved = guarded([&] { SaveTodo(memoTodo->Text()); }) && saved;
+    return saved;
 }
 
 WindowGeometry TfrmMain::windowGeometry() const {
     WindowGeometry g;
     // Position of the frame, size of the client area: both come back unchanged by move/resize.
-    // A maximised window keeps the place and size it goes back to.
-    const bool maximised = isMaximized() || isFullScreen();
-    const QRect client = maximised ? normalGeometry() : geometry();
-    const QPoint place = maximised ? client.topLeft() : pos();
+    // A maximised or minimised window stores the place and size it goes back to.
+    QPoint place = pos();
+    QSize client = size();
+    if (!isNormalState(windowState())) {
+        const QRect normal = normalGeometry();
+        place = normal.topLeft() - m_frameOffset;
+        client = normal.size();
+    }
     g.Left = place.x();
     g.Top = place.y();
     g.Width = client.width();
     g.Height = client.height();
     g.TodoHeight = m_todoHeight;
     return g;
+}
+
+// The frame as the window manager draws it in normal state (maximised it may draw less),
+// read whenever the window is in normal state and once more as it leaves it.
+void TfrmMain::rememberFrameOffset() {
+    if (isVisible())
+        m_frameOffset = geometry().topLeft() - pos();
+}
+
+void TfrmMain::moveEvent(QMoveEvent* e) {
+    QWidget::moveEvent(e);
+    if (isNormalState(windowState()))
+        rememberFrameOffset();
+}
+
+void TfrmMain::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::WindowStateChange &&
+        isNormalState(static_cast<QWindowStateChangeEvent*>(e)->oldState()))
+        rememberFrameOffset();
+    QWidget::changeEvent(e);
 }
 
 void TfrmMain::applyWindowGeometry(const WindowGeometry& geometry) {
@@ -238,8 +278,7 @@ void TfrmMain::applyWindowGeometry(const WindowGeometry& geometry) {
 
 void TfrmMain::ShowMonth() {
     Calendar.ShowMonth(*this);
-    m_shownYear = Calendar.Year;
-    m_shownMonth = Calendar.Month;
+    monthShown(true);
 }
 
 void TfrmMain::SelectDate(int year, int month, int day) {
@@ -251,8 +290,23 @@ void TfrmMain::SelectDate(int year, int month, int day) {
             setDateControls(m_shownYear, m_shownMonth);
         throw;
     }
+    monthShown(true);
+}
+
+// readable: the texts came from the month's file; otherwise no text may be typed into the
+// month, since saving it would overwrite the file that could not be read.
+void TfrmMain::monthShown(bool readable) {
     m_shownYear = Calendar.Year;
     m_shownMonth = Calendar.Month;
+    m_monthReadable = readable;
+    cMemo->setReadOnly(!readable);
+}
+
+void TfrmMain::checkMonthEditable() const {
+    if (!m_monthReadable) {
+        throw Exception(QString::fromStdString(ScheduleFileName(m_shownYear, m_shownMonth)) +
+                        u8(" を読み込めないため、この月は編集できません"));
+    }
 }
 
 namespace {
@@ -272,7 +326,7 @@ private:
 
 void TfrmMain::SaveSchedule() {
     // Only the month on screen may be written: never a file the user has not seen.
-    if (m_shownYear == 0 || Calendar.Year != m_shownYear || Calendar.Month != m_shownMonth)
+    if (!m_monthReadable || Calendar.Year != m_shownYear || Calendar.Month != m_shownMonth)
         throw Exception(u8("表示中の月を読み込めていないため、保存できません"));
     GridColumn column(*grdCal);
     ::SaveSchedule(Calendar.Year, Calendar.Month, column);

@@ -12,9 +12,9 @@ class QComboBox;
 class QFrame;
 class QKeyEvent;
 class QLabel;
-class QLineEdit;
 class QPainter;
 class QPushButton;
+class TEdit;
 class TMemoPane;
 class TSplitter;
 class TStringGrid;
@@ -44,7 +44,7 @@ public:
     QPushButton* btnExcel;
     QPushButton* btnCustom;
     QFrame* Bevel1;
-    QLineEdit* edtHollyday;
+    TEdit* edtHollyday;
     TMemoPane* memoTodo;
     TSplitter* Splitter1;
     TStringGrid* grdCal;
@@ -71,7 +71,7 @@ public:
 
     // Handlers
     void FormShow();
-    void FormClose(); // throws when a save fails
+    bool FormClose(); // runs every save; false when one failed (each failure is reported)
     void grdCalDrawCell(QPainter& p, int col, int row, const QRect& rect, bool focused);
     void grdCalKeyDown(QKeyEvent* e);
     void grdCalSelectCell(int col, int row, bool& canSelect);
@@ -96,6 +96,8 @@ protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
+    void changeEvent(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
@@ -111,6 +113,9 @@ private:
     void buildControls();
     void layoutControls();
     void showSelectedDate(); // the plain caption and the day's holiday names
+    void monthShown(bool readable);
+    void checkMonthEditable() const; // throws when the shown month's file could not be read
+    void rememberFrameOffset();
     void enterEditMode();
     void commitEdit(); // the pane's changed text into its cell and the month file
     void fitTextColumnToGrid();
@@ -124,6 +129,8 @@ private:
     int m_editWidth = 0;
     int m_shownYear = 0; // the month on screen, 0 before the first build
     int m_shownMonth = 0;
+    bool m_monthReadable = false; // the shown month's texts came from its file
+    QPoint m_frameOffset;         // client area from frame while the window is in normal state
     bool m_shown = false;
     bool m_closing = false;
 };

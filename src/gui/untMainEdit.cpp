@@ -20,6 +20,7 @@ QString modifiedCaption(const QString& plain) {
 } // namespace
 
 void TfrmMain::enterEditMode() {
+    checkMonthEditable();
     if (Settings.optionHideEdit) {
         cMemo->show();
         layoutControls();
@@ -44,6 +45,11 @@ void TfrmMain::setNavigationEnabled(bool enabled) {
 }
 
 void TfrmMain::cMemoEnter() {
+    if (!m_monthReadable) {
+        // Entered by a click or Tab: back to the grid, with the reason.
+        QTimer::singleShot(0, grdCal, [this] { grdCal->setFocus(); });
+        checkMonthEditable();
+    }
     setNavigationEnabled(false);
 }
 

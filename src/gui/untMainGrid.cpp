@@ -73,9 +73,12 @@ void TfrmMain::grdCalDrawCell(QPainter& p, int col, int row, const QRect& rect, 
         p.setClipping(false);
     }
 
-    // The week ends with a gray line under Sunday, across all three columns.
-    if (weekday == kSunday)
-        p.fillRect(QRect(left, bottom - 1, right - left, 2), toQColor(clGray));
+    // The week ends with a gray line under Sunday, across all three columns: each cell's
+    // piece also covers the grid line at its right, so the line runs unbroken.
+    if (weekday == kSunday) {
+        p.fillRect(QRect(left, bottom - 1, right - left + grdCal->GridLineWidth(), 2),
+                   toQColor(clGray));
+    }
 
     if (col >= grdCal->FixedCols()) {
         // The grid has put the cell's base colours (highlight while unfocused) into the painter.

@@ -2,6 +2,7 @@
 #include "gui/untMain.h"
 
 #include "gui/widgets/colors.h"
+#include "gui/widgets/edit.h"
 #include "gui/widgets/editpane.h"
 #include "gui/widgets/errorreport.h"
 #include "gui/widgets/fonts.h"
@@ -11,7 +12,6 @@
 
 #include <QComboBox>
 #include <QFrame>
-#include <QLineEdit>
 #include <QResizeEvent>
 
 #include <algorithm>

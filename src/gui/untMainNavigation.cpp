@@ -16,6 +16,11 @@ bool TfrmMain::editPending() const {
 
 // Every move to another month ends with the grid focused; a refused one moves nothing.
 void TfrmMain::navigateTo(int year, int month, int day) {
+    if (editPending()) {
+        // The month build would replace a text the user has not saved.
+        enterEditMode();
+        return;
+    }
     SelectDate(year, month, day);
     grdCal->setFocus();
 }

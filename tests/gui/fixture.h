@@ -6,6 +6,7 @@
 #include "core/calendar.h"
 #include "core/hollyday.h"
 #include "gui/untMain.h"
+#include "gui/widgets/edit.h"
 #include "gui/widgets/editpane.h"
 #include "gui/widgets/errorreport.h"
 #include "gui/widgets/fonts.h"

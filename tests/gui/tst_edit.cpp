@@ -4,9 +4,14 @@
 #include "gui/widgets/updown.h"
 #include "gui/widgets/yearbox.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
 
 using namespace Qt::StringLiterals;
 using namespace std::string_literals;
@@ -21,11 +26,32 @@ const QByteArray kStored = "#<@cal>03\nold\n#<@cal>99\n";
 
 enum class Leave { ShiftReturn, CtrlShiftReturn, Esc, ClickRow, ClickTodo, ClickExcel };
 enum class Cause { FileIsDirectory, Emoji, MarkerLine };
+enum class Origin { Grid, Todo, OtherWindow };
+enum class Pane { Edit, Todo };
+enum class Bar { Grid, Edit, Todo };
+
+// Drags text in from outside and drops it at pos: enter, move, drop, as a drag does.
+bool dropText(QWidget* target, QPoint pos, const QString& text, Qt::DropAction action) {
+    QMimeData mime;
+    mime.setText(text);
+    QDragEnterEvent enter(pos, action, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDragMoveEvent move(pos, action, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &move);
+    QDropEvent drop(QPointF(pos), action, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
 
 } // namespace
 
 Q_DECLARE_METATYPE(Leave)
 Q_DECLARE_METATYPE(Cause)
+Q_DECLARE_METATYPE(Origin)
+Q_DECLARE_METATYPE(Pane)
+Q_DECLARE_METATYPE(Bar)
 
 class TestEditMode : public QObject {
     Q_OBJECT
@@ -311,12 +337,13 @@ private Q_SLOTS:
             QVERIFY(f.errors.isEmpty());
             return;
         }
-        // Asked whether to end without saving, answered no: everything stays as it was.
+        // Asked whether to end without saving, answered no: the month file stays as it was,
+        // the text in the pane; the other files are saved all the same.
         QCOMPARE(f.errors.size(), 1);
         QCOMPARE(f.questions.size(), 1);
         QVERIFY(f.window->isVisible());
         QVERIFY(!QFile::exists(kMonthFile));
-        QVERIFY(!QFile::exists(u"nimu.ini"_s));
+        QVERIFY(QFile::exists(u"nimu.ini"_s));
         QCOMPARE(pane()->toPlainText(), typed);
         QVERIFY(pane()->Modified());
     }
@@ -434,7 +461,156 @@ private Q_SLOTS:
         QCOMPARE(navigationEnabled(), all(true));
     }
 
-    // While an input method composes, Return and Esc belong to it.
+    // Text dropped on the edit pane while browsing arrives as typed text: edit mode starts
+    // first, so the navigation is locked until the text is saved or cancelled.
+    void droppedTextEntersEditMode_data() {
+        QTest::addColumn<Origin>("focus");
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("grid focused, saved") << Origin::Grid << false;
+        QTest::newRow("Todo pane focused, saved") << Origin::Todo << false;
+        QTest::newRow("grid focused, cancelled") << Origin::Grid << true;
+        QTest::newRow("from another window, saved") << Origin::OtherWindow << false;
+    }
+    void droppedTextEntersEditMode() {
+        QFETCH(Origin, focus);
+        QFETCH(bool, cancel);
+        QVERIFY(QDir().mkdir(u"data"_s));
+        QVERIFY(writeBytes(kMonthFile, kStored));
+        openOnDay3();
+        if (focus == Origin::Todo) {
+            f.window->memoTodo->setFocus();
+            QTRY_VERIFY(f.window->memoTodo->hasFocus());
+        }
+        QWidget other;
+        if (focus == Origin::OtherWindow) {
+            other.show();
+            other.activateWindow();
+            QTRY_VERIFY(other.isActiveWindow());
+        }
+        QVERIFY(dropText(pane()->viewport(), QPoint(3, 3), u"dropped "_s, Qt::MoveAction));
+        if (focus == Origin::OtherWindow) {
+            // The pane is entered as the window comes back; until then nothing may move to
+            // another month under the dropped text.
+            QVERIFY(!f.window->isActiveWindow());
+            QTest::mouseClick(f.window->btnToday, Qt::LeftButton);
+            QCOMPARE(pane()->toPlainText(), u"dropped old\n"_s);
+            f.window->activateWindow();
+            QTRY_VERIFY(f.window->isActiveWindow());
+        }
+        QVERIFY(pane()->hasFocus());
+        QCOMPARE(navigationEnabled(), all(false));
+        QCOMPARE(pane()->toPlainText(), u"dropped old\n"_s);
+        QVERIFY(pane()->Modified());
+        QCOMPARE(f.window->windowTitle(), kModified);
+
+        QTest::keyClick(pane(), cancel ? Qt::Key_Escape : Qt::Key_Return,
+                        cancel ? Qt::NoModifier : Qt::ShiftModifier);
+        QTRY_VERIFY(f.grid().hasFocus());
+        QCOMPARE(readBytes(kMonthFile),
+                 cancel ? kStored : QByteArray("#<@cal>03\r\ndropped old\r\n#<@cal>99\r\n"));
+        QCOMPARE(navigationEnabled(), all(true));
+        QCOMPARE(f.window->windowTitle(), kPlain);
+    }
+
+    // Every other way text gets into the pane gives it the focus first; the holiday box,
+    // being read-only, takes text in none of them.
+    void pasteWaysNeedEditMode() {
+        openOnDay3();
+        for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+            QTest::mousePress(pane()->viewport(), button, {}, QPoint(5, 5));
+            QVERIFY(pane()->hasFocus());
+            QCOMPARE(navigationEnabled(), all(false));
+            QTest::mouseRelease(pane()->viewport(), button, {}, QPoint(5, 5));
+            f.grid().setFocus();
+            QTRY_VERIFY(f.grid().hasFocus());
+            QCOMPARE(navigationEnabled(), all(true));
+        }
+
+        QLineEdit* holiday = f.window->edtHollyday;
+        const QString shown = holiday->text();
+        QVERIFY(!dropText(holiday, QPoint(3, 3), u"dropped"_s, Qt::CopyAction));
+        QGuiApplication::clipboard()->setText(u"pasted"_s);
+        QGuiApplication::clipboard()->setText(u"pasted"_s, QClipboard::Selection);
+        QTest::mouseClick(holiday, Qt::MiddleButton, {}, QPoint(3, 3));
+        std::unique_ptr<QMenu> menu(holiday->createStandardContextMenu());
+        for (QAction* action : menu->actions()) {
+            if (action->objectName() == u"edit-paste"_s)
+                QVERIFY(!action->isEnabled());
+        }
+        QCOMPARE(holiday->text(), shown);
+    }
+
+    // Return with Ctrl (and without Shift) types a line break, as a plain multi-line box does.
+    void ctrlReturnTypesALineBreak_data() {
+        QTest::addColumn<Pane>("which");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+        const Qt::KeyboardModifiers keypad = Qt::ControlModifier | Qt::KeypadModifier;
+        QTest::newRow("edit pane, Ctrl+Return") << Pane::Edit << int(Qt::Key_Return) << ctrl;
+        QTest::newRow("edit pane, Ctrl+Enter") << Pane::Edit << int(Qt::Key_Enter) << keypad;
+        QTest::newRow("Todo pane, Ctrl+Return") << Pane::Todo << int(Qt::Key_Return) << ctrl;
+        QTest::newRow("Todo pane, Ctrl+Enter") << Pane::Todo << int(Qt::Key_Enter) << keypad;
+    }
+    void ctrlReturnTypesALineBreak() {
+        QFETCH(Pane, which);
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        openOnDay3();
+        TMemoPane* target = which == Pane::Edit ? pane() : f.window->memoTodo;
+        target->setFocus();
+        QTRY_VERIFY(target->hasFocus());
+        QTest::keyClick(target, Qt::Key_A);
+        QTest::keyClick(target, Qt::Key(key), modifiers);
+        QTest::keyClick(target, Qt::Key_B);
+        QVERIFY(target->hasFocus());
+        QCOMPARE(target->Text(), "a\r\nb"s);
+        if (which == Pane::Edit) {
+            QTest::keyClick(target, Qt::Key_Return, Qt::ShiftModifier);
+            QTRY_VERIFY(f.grid().hasFocus());
+            QCOMPARE(readBytes(kMonthFile), QByteArray("#<@cal>03\r\na\r\nb\r\n#<@cal>99\r\n"));
+        }
+    }
+
+    // A scroll bar scrolls without taking the focus: it neither ends nor starts edit mode.
+    void scrollBarsLeaveTheFocus_data() {
+        QTest::addColumn<Bar>("bar");
+        QTest::addColumn<bool>("editing");
+        QTest::newRow("grid, editing") << Bar::Grid << true;
+        QTest::newRow("edit pane, browsing") << Bar::Edit << false;
+        QTest::newRow("Todo pane, editing") << Bar::Todo << true;
+        QTest::newRow("Todo pane, browsing") << Bar::Todo << false;
+    }
+    void scrollBarsLeaveTheFocus() {
+        QFETCH(Bar, bar);
+        QFETCH(bool, editing);
+        QByteArray lines;
+        for (int i = 0; i < 30; ++i)
+            lines += "line\r\n";
+        QVERIFY(QDir().mkdir(u"data"_s));
+        QVERIFY(writeBytes(u"data/todo.txt"_s, lines));
+        QVERIFY(writeBytes(kMonthFile, "#<@cal>01\r\n" + lines + "#<@cal>99\r\n"));
+        openOnDay3(false, 1);
+        if (editing) {
+            pressReturnInGrid();
+            QTest::keyClicks(pane(), u"typed"_s);
+        }
+        QWidget* focused = QApplication::focusWidget();
+        QScrollBar* scroll = bar == Bar::Grid   ? f.grid().verticalScrollBar()
+                             : bar == Bar::Edit ? pane()->verticalScrollBar()
+                                                : f.window->memoTodo->verticalScrollBar();
+        QVERIFY(scroll->isVisible());
+        const int before = scroll->value();
+        QTest::mouseClick(scroll, Qt::LeftButton, {},
+                          QPoint(scroll->width() / 2, scroll->height() - 20));
+        QVERIFY(scroll->value() > before);
+        QCOMPARE(QApplication::focusWidget(), focused);
+        QCOMPARE(navigationEnabled(), all(!editing));
+        QCOMPARE(f.window->windowTitle(),
+                 editing ? u"Nimu - 2000/4/1 （更新）"_s : u"Nimu - 2000/4/1"_s);
+        QCOMPARE(readBytes(kMonthFile), "#<@cal>01\r\n" + lines + "#<@cal>99\r\n");
+    }
+
     // With the pane hidden outside edit mode, a change of the window's size hides it:
     // the edit ends as if the user had left, and the change is saved.
     void resizeWhileEditingCommits() {
@@ -450,6 +626,7 @@ private Q_SLOTS:
         QCOMPARE(f.window->windowTitle(), kPlain);
     }
 
+    // While an input method composes, Return and Esc belong to it.
     void inputMethodComposition() {
         openOnDay3();
         pressReturnInGrid();

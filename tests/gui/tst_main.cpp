@@ -4,8 +4,11 @@
 #include "core/fileio.h"
 #include "gui/widgets/colors.h"
 
+#include "gui/widgets/yearbox.h"
+
+#include <QComboBox>
 #include <QImage>
-#include <QLineEdit>
+#include <QPushButton>
 
 using namespace Qt::StringLiterals;
 using namespace std::string_literals;
@@ -76,36 +79,49 @@ private Q_SLOTS:
         QCOMPARE(f.window->Settings.colorBToday, 0x123456);
     }
 
-    void closingSavesAPendingEditBeforeTheSettings() {
+    // Every save of the close runs on its own; each failure is reported, then the user is
+    // asked whether to end: Yes keeps what did save and leaves the failed file as it was.
+    void failedSavesAtClose_data() {
+        QTest::addColumn<QString>("blocked"); // made a directory, so it cannot be written
+        QTest::addColumn<bool>("answerYes");
+        QTest::newRow("month file, stay") << u"data/200004.cal"_s << false;
+        QTest::newRow("month file, end") << u"data/200004.cal"_s << true;
+        QTest::newRow("settings, stay") << u"nimu.ini"_s << false;
+        QTest::newRow("settings, end") << u"nimu.ini"_s << true;
+        QTest::newRow("Todo note, end") << u"data/todo.txt"_s << true;
+    }
+    void failedSavesAtClose() {
+        QFETCH(QString, blocked);
+        QFETCH(bool, answerYes);
         f.open();
         f.window->SelectDate(2000, 4, 3);
+        f.window->memoTodo->setPlainText(u"note"_s);
         f.window->cMemo->setFocus();
         QTest::keyClicks(f.window->cMemo, u"Dentist"_s);
-        // The settings file cannot be written: the month file must already be.
-        QVERIFY(QDir().mkdir(u"nimu.ini"_s));
-        QVERIFY(!f.close());
-        QCOMPARE(readBytes(u"data/200004.cal"_s),
-                 QByteArray("#<@cal>03\r\nDentist\r\n#<@cal>99\r\n"));
-        QCOMPARE(f.errors.size(), 1);
-        QCOMPARE(f.errors[0], u"ﾌｧｲﾙ nimu.ini を作成できません."_s);
-        QCOMPARE(f.questions.size(), 1); // asked whether to end without saving; answered no
-        QVERIFY(f.window->isVisible());
-        QVERIFY(!QFile::exists(u"data/todo.txt"_s));
-
-        QVERIFY(QDir().rmdir(u"nimu.ini"_s));
-        QVERIFY(f.close());
-        QVERIFY(QFile::exists(u"nimu.ini"_s));
-        QCOMPARE(readBytes(u"data/todo.txt"_s), QByteArray());
-    }
-
-    void endingWithoutSavingLeavesTheFiles() {
-        f.open();
-        QVERIFY(QDir().mkdir(u"nimu.ini"_s));
-        f.answerYes = true;
-        QVERIFY(f.close());
+        QVERIFY(QDir().mkdir(blocked));
+        f.answerYes = answerYes;
+        QCOMPARE(f.close(), answerYes);
+        QCOMPARE(f.errors, QStringList{u"ﾌｧｲﾙ %1 を作成できません."_s.arg(blocked)});
         QCOMPARE(f.questions.size(), 1);
-        QVERIFY(QFileInfo(u"nimu.ini"_s).isDir());
-        QVERIFY(!QFile::exists(u"data/todo.txt"_s));
+        QCOMPARE(f.window->isVisible(), !answerYes);
+        QVERIFY(QFileInfo(blocked).isDir());
+        const QMap<QString, QByteArray> saved = {
+            {u"data/200004.cal"_s, "#<@cal>03\r\nDentist\r\n#<@cal>99\r\n"},
+            {u"data/todo.txt"_s, "note"},
+            {u"nimu.ini"_s, "[Nimu]\r\n"},
+        };
+        for (auto [file, start] : saved.asKeyValueRange()) {
+            if (file != blocked)
+                QVERIFY2(readBytes(file).startsWith(start), qPrintable(file));
+        }
+        if (answerYes)
+            return;
+        // With the cause gone, the next close saves everything.
+        QVERIFY(QDir().rmdir(blocked));
+        f.errors.clear();
+        QVERIFY(f.close());
+        QVERIFY(f.errors.isEmpty());
+        QVERIFY(readBytes(blocked).startsWith(saved[blocked]));
     }
 
     void todoNoteLineEnds() {
@@ -189,6 +205,115 @@ private Q_SLOTS:
         QCOMPARE(readBytes(u"data/200003.cal"_s), QByteArray("#<@cal>01\r\nkept\r\n#<@cal>ab\r\n"));
     }
 
+    // Today's month file cannot be read: the month is shown without its texts, edits in it
+    // are refused, the file is left alone, and "今日" reads it again.
+    void unreadableMonthAtStartUp_data() {
+        QTest::addColumn<bool>("directory");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("damaged marker") << false << u"'ab' は数値ではありません."_s;
+        QTest::newRow("a directory of that name") << true << u"ﾌｧｲﾙ %1 は開けません."_s;
+    }
+    void unreadableMonthAtStartUp() {
+        QFETCH(bool, directory);
+        QFETCH(QString, message);
+        const QDate today = QDate::currentDate();
+        const QString file = QString::fromStdString(ScheduleFileName(today.year(), today.month()));
+        const QByteArray damaged = "#<@cal>01\r\nkept\r\n#<@cal>ab\r\n";
+        QVERIFY(QDir().mkdir(u"data"_s));
+        if (directory)
+            QVERIFY(QDir().mkdir(file));
+        else
+            QVERIFY(writeBytes(file, damaged));
+        f.open();
+        QCOMPARE(f.errors, QStringList{message.arg(file)});
+        QCOMPARE(f.grid().RowCount(), today.daysInMonth() + 1);
+        QCOMPARE(f.grid().Row(), today.day());
+        QCOMPARE(f.grid().Cell(0, today.day()), std::to_string(today.day()));
+        QCOMPARE(
+            decodeCp932(f.grid().Cell(1, 1)),
+            QLocale(QLocale::Japanese)
+                .dayName(QDate(today.year(), today.month(), 1).dayOfWeek(), QLocale::NarrowFormat));
+        QCOMPARE(f.cell(1), ""s);
+        QCOMPARE(f.window->windowTitle(),
+                 u"Nimu - %1/%2/%3"_s.arg(today.year()).arg(today.month()).arg(today.day()));
+        QCOMPARE(f.window->cYear->text(), QString::number(today.year()));
+        QCOMPARE(f.window->cMonth->currentIndex(), today.month() - 1);
+        QVERIFY(f.grid().hasFocus());
+
+        // Edits are refused, by every way in, and name the file.
+        const QString refused = u"%1 を読み込めないため、この月は編集できません."_s.arg(file);
+        f.errors.clear();
+        QTest::keyClick(&f.grid(), Qt::Key_Return);
+        QTest::keyClick(&f.grid(), Qt::Key_Tab);
+        QTRY_VERIFY(f.grid().hasFocus());
+        QCOMPARE(f.errors, (QStringList{refused, refused}));
+        QVERIFY(f.window->cMemo->isReadOnly());
+        QVERIFY(f.window->btnToday->isEnabled());
+
+        // Every way to another month works; coming back reads the file again.
+        f.errors.clear();
+        QTest::keyClick(&f.grid(), Qt::Key_Right);
+        QCOMPARE(Calendar.Month, today.addMonths(1).month());
+        QVERIFY(!f.window->cMemo->isReadOnly());
+        QTest::keyClick(&f.grid(), Qt::Key_Left);
+        QCOMPARE(f.errors, QStringList{message.arg(file)});
+        QCOMPARE(Calendar.Month, today.addMonths(1).month());
+        if (directory)
+            QVERIFY(QDir().rmdir(file));
+        QVERIFY(writeBytes(file, "#<@cal>01\r\nrepaired\r\n#<@cal>99\r\n"));
+        QTest::mouseClick(f.window->btnToday, Qt::LeftButton);
+        QCOMPARE(Calendar.Month, today.month());
+        QCOMPARE(f.cell(1), "repaired\r\n"s);
+        QVERIFY(!f.window->cMemo->isReadOnly());
+        QCOMPARE(f.errors.size(), 1);
+    }
+
+    void unreadableMonthFileIsNeverWritten() {
+        const QDate today = QDate::currentDate();
+        const QString file = QString::fromStdString(ScheduleFileName(today.year(), today.month()));
+        const QByteArray damaged = "#<@cal>01\r\nkept\r\n#<@cal>ab\r\n";
+        QVERIFY(QDir().mkdir(u"data"_s));
+        QVERIFY(writeBytes(file, damaged));
+        f.open();
+        QVERIFY(f.close());
+        QCOMPARE(readBytes(file), damaged);
+    }
+
+    // The holiday box is read-only and is entered without selecting its text.
+    void tabIntoTheHolidayBox() {
+        const QDate today = QDate::currentDate();
+        QVERIFY(writeBytes(u"hollyday.txt"_s,
+                           u"%1 %2 Holiday"_s.arg(today.month()).arg(today.day()).toLatin1()));
+        f.open();
+        QCOMPARE(f.window->edtHollyday->text(), u"Holiday"_s);
+        f.window->btnExcel->setFocus();
+        QTest::keyClick(f.window->btnExcel, Qt::Key_Tab);
+        QVERIFY(f.window->edtHollyday->hasFocus());
+        QVERIFY(!f.window->edtHollyday->hasSelectedText());
+        QTest::keyClicks(f.window->edtHollyday, u"x"_s);
+        QCOMPARE(f.window->edtHollyday->text(), u"Holiday"_s);
+    }
+
+    // Closed maximised, the window stores where and how large it was before: it comes back
+    // there, not a frame further down and right each time.
+    void maximisedWindowComesBackWhereItWas() {
+        QVERIFY(writeBytes(u"nimu.ini"_s,
+                           "[Nimu]\r\nLeft=100\r\nTop=80\r\nWidth=500\r\nHeight=400\r\n"));
+        for (int run = 0; run < 2; ++run) {
+            f.open();
+            QCOMPARE(f.window->pos(), QPoint(100, 80));
+            QCOMPARE(f.window->size(), QSize(500, 400));
+            f.window->showMaximized();
+            QTRY_VERIFY(f.window->isMaximized());
+            QTRY_VERIFY(f.window->size() != QSize(500, 400));
+            QVERIFY(f.close());
+            const QByteArray ini = readBytes(u"nimu.ini"_s);
+            QVERIFY2(ini.contains("\r\nLeft=100\r\nTop=80\r\nWidth=500\r\nHeight=400\r\n"),
+                     ini.constData());
+            f.window.reset();
+        }
+    }
+
     void dateCellColours() {
         QVERIFY(writeBytes(u"hollyday.txt"_s, "1 1 " + sjisBytes("元日") + "\r\n1 3 x\r\n"));
         QVERIFY(writeBytes(u"sp_day.txt"_s, "1 4 " + sjisBytes("記念日") + "\r\n"));
@@ -244,6 +369,10 @@ private Q_SLOTS:
         for (int col = 0; col < 3; ++col) {
             const QRect r = f.grid().cellRect(col, 2);
             QCOMPARE(pixel(*f.window, col, 2, r.width() / 2 + 3, r.height() - 1), gray);
+            if (col < 2) { // unbroken over the grid line between two columns
+                QCOMPARE(pixel(*f.window, col, 2, r.width(), r.height() - 1), gray);
+                QCOMPARE(pixel(*f.window, col, 2, r.width(), r.height()), gray);
+            }
             const QRect r0 = f.grid().cellRect(col, 0);
             QVERIFY(pixel(*f.window, col, 0, r0.width() / 2 + 3, r0.height() - 1) != gray);
             QVERIFY(pixel(*f.window, col, 1, r0.width() / 2 + 3, f.grid().RowHeight(1) - 1) !=
