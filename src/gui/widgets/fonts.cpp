@@ -7,30 +7,57 @@
 #include <QStringList>
 
 #include <cmath>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The Windows names the settings may hold, with the faces that show them here.
+const std::vector<std::pair<QString, QStringList>>& substitutionTable() {
+    static const std::vector<std::pair<QString, QStringList>> table = [] {
+        const QStringList gothic = {QStringLiteral("IPAGothic"),
+                                    QStringLiteral("Noto Sans Mono CJK JP"),
+                                    QStringLiteral("Noto Sans CJK JP")};
+        const QStringList pGothic = {QStringLiteral("IPAPGothic"),
+                                     QStringLiteral("Noto Sans CJK JP")};
+        const QStringList mincho = {QStringLiteral("IPAMincho"),
+                                    QStringLiteral("Noto Serif CJK JP")};
+        const QStringList pMincho = {QStringLiteral("IPAPMincho"),
+                                     QStringLiteral("Noto Serif CJK JP")};
+        const QStringList serif = {QStringLiteral("DejaVu Serif"),
+                                   QStringLiteral("Noto Serif CJK JP")};
+        const struct {
+            const char* name; // UTF-8
+            const QStringList& faces;
+        } entries[] = {
+            {"ＭＳ ゴシック", gothic},    {"MS Gothic", gothic},
+            {"ＭＳ 明朝", mincho},        {"MS Mincho", mincho},
+            {"ＭＳ Ｐゴシック", pGothic}, {"MS PGothic", pGothic},
+            {"ＭＳ Ｐ明朝", pMincho},     {"MS PMincho", pMincho},
+            {"MS UI Gothic", pGothic},    {"ＭＳ ＵＩ ゴシック", pGothic},
+            {"メイリオ", pGothic},        {"Meiryo", pGothic},
+            {"Century", serif},
+        };
+        std::vector<std::pair<QString, QStringList>> result;
+        for (const auto& entry : entries)
+            result.emplace_back(QString::fromUtf8(entry.name), entry.faces);
+        return result;
+    }();
+    return table;
+}
+
+} // namespace
 
 void installFontSubstitutions() {
-    const QStringList gothic = {QStringLiteral("IPAGothic"),
-                                QStringLiteral("Noto Sans Mono CJK JP"),
-                                QStringLiteral("Noto Sans CJK JP")};
-    const QStringList pGothic = {QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")};
-    const QStringList mincho = {QStringLiteral("IPAMincho"), QStringLiteral("Noto Serif CJK JP")};
-    const QStringList pMincho = {QStringLiteral("IPAPMincho"), QStringLiteral("Noto Serif CJK JP")};
-    const QStringList serif = {QStringLiteral("DejaVu Serif"), QStringLiteral("Noto Serif CJK JP")};
+    for (const auto& [name, faces] : substitutionTable())
+        QFont::insertSubstitutions(name, faces);
+}
 
-    const struct {
-        const char* name; // UTF-8
-        const QStringList& faces;
-    } table[] = {
-        {"ＭＳ ゴシック", gothic},    {"MS Gothic", gothic},
-        {"ＭＳ 明朝", mincho},        {"MS Mincho", mincho},
-        {"ＭＳ Ｐゴシック", pGothic}, {"MS PGothic", pGothic},
-        {"ＭＳ Ｐ明朝", pMincho},     {"MS PMincho", pMincho},
-        {"MS UI Gothic", pGothic},    {"ＭＳ ＵＩ ゴシック", pGothic},
-        {"メイリオ", pGothic},        {"Meiryo", pGothic},
-        {"Century", serif},
-    };
-    for (const auto& entry : table)
-        QFont::insertSubstitutions(QString::fromUtf8(entry.name), entry.faces);
+QStringList substitutedFontNames() {
+    QStringList names;
+    for (const auto& entry : substitutionTable())
+        names << entry.first;
+    return names;
 }
 
 QFont makeFont(const std::string& cp932Name, int pointSize) {
