@@ -1,3 +1,4 @@
+#include "gui/japanese.h"
 #include "gui/singleinstance.h"
 #include "gui/untMain.h"
 #include "gui/widgets/errorreport.h"
@@ -16,6 +17,8 @@ int main(int argc, char* argv[]) {
     if (!instance.claim())
         return 0;
     installFontSubstitutions();
+    installJapaneseTranslations(); // without the catalogue Qt's own texts stay English
+    setJapaneseUiFont();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/nimu.svg")));
 
     // An error while the window is built is reported, then the program ends without it.
