@@ -1,5 +1,6 @@
 #include "gui/japanese.h"
 #include "gui/singleinstance.h"
+#include "gui/untCustom.h"
 #include "gui/untMain.h"
 #include "gui/widgets/errorreport.h"
 #include "gui/widgets/fonts.h"
@@ -27,6 +28,8 @@ int main(int argc, char* argv[]) {
         return 0;
     frmMain = window.get();
     instance.setWindow(window.get());
+    // The settings dialog is made once and kept; the main window owns it (frmCustom).
+    new TfrmCustom(*window);
     window->show();
     QApplication::exec();
     return 0;

@@ -1,6 +1,7 @@
 #include "gui/untMain.h"
 
 #include "core/hollyday.h"
+#include "gui/untCustom.h"
 #include "gui/widgets/edit.h"
 #include "gui/widgets/editpane.h"
 #include "gui/widgets/errorreport.h"
@@ -150,6 +151,7 @@ void TfrmMain::buildControls() {
             [this](int index) { guarded([&] { cMonthClick(index); }); });
     connect(udMonth, &TUpDown::clicked, this, [this] { guarded([&] { udMonthClick(); }); });
     connect(btnToday, &QPushButton::clicked, this, [this] { guarded([&] { btnTodayClick(); }); });
+    connect(btnCustom, &QPushButton::clicked, this, guardedSlot(this, &TfrmMain::btnCustomClick));
     cMemo->onEnter = [this] {
         guarded([&] { cMemoEnter(); });
     };
@@ -181,6 +183,11 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* e) {
     if (watched == pnlTop && e->type() == QEvent::Resize)
         pnlTopResize();
     return QWidget::eventFilter(watched, e);
+}
+
+void TfrmMain::btnCustomClick() {
+    if (frmCustom)
+        frmCustom->ShowModal();
 }
 
 // ---- start-up and shutdown -------------------------------------------------

@@ -81,6 +81,7 @@ public:
     void cMonthClick(int index);
     void udMonthClick();
     void btnTodayClick();
+    void btnCustomClick();
     void cMemoEnter();
     void cMemoExit();
     void cMemoChange();
