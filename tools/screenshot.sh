@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Makes docs/screenshot.png: Nimu with a sample month, on a virtual X display
+# (Xvfb), with the date held at 5 May 2024 so that the picture comes out the
+# same every time. Builds first, like tools/run.sh.
+#   tools/screenshot.sh [OUTPUT.png]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+out=$(realpath -m "${1:-$top/docs/screenshot.png}")
+"$top/tools/setup.sh" "$top/tools/debian-packages-docs.txt" >/dev/null
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    local i pid
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        pid=${pids[i]}
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Files as the program keeps them: Shift_JIS with CR LF line ends.
+sjis() { sed 's/$/\r/' | iconv -f UTF-8 -t CP932 >"$1"; }
+
+mkdir -p "$work/folder/data" "$work/run"
+chmod 700 "$work/run"
+sjis "$work/folder/nimu.ini" <<'EOF'
+[Nimu]
+Left=0
+Top=0
+Width=600
+Height=860
+TodoHeight=64
+EditHeight=110
+optionViewUpDown=true
+EOF
+sjis "$work/folder/hollyday.txt" <<'EOF'
+1 1 元日
+2 11 建国記念の日
+2 23 天皇誕生日
+4 29 昭和の日
+5 3 憲法記念日
+5 4 みどりの日
+5 5 こどもの日
+8 11 山の日
+11 3 文化の日
+11 23 勤労感謝の日
+EOF
+sjis "$work/folder/sp_day.txt" <<'EOF'
+5 20 結婚記念日
+5 27 父の誕生日
+EOF
+sjis "$work/folder/data/todo.txt" <<'EOF'
+・夏休みの宿を予約する
+・車検の書類をそろえる
+・図書館の本を返す（5/18まで）
+EOF
+sjis "$work/folder/data/202405.cal" <<'EOF'
+#<@cal>00
+今月の目標：毎朝30分歩く
+#<@cal>03
+家族で公園へ
+#<@cal>05
+柏餅を買う
+#<@cal>07
+10:00 定例会議
+14:00 見積もり提出
+#<@cal>08
+歯医者 16:30
+診察券を持っていく
+#<@cal>10
+山田さん来社 13:00
+#<@cal>15
+原稿締め切り
+#<@cal>20
+レストラン 19:00 予約済み
+#<@cal>24
+健康診断 9:00（朝食抜き）
+#<@cal>27
+プレゼントを送る
+#<@cal>31
+月末の締め
+#<@cal>99
+EOF
+
+# A display of our own: Xvfb picks a free number and tells it.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+pids+=($!)
+for _ in $(seq 50); do
+    [[ -s $work/display ]] && break
+    sleep 0.1
+done
+DISPLAY=:$(head -n 1 "$work/display")
+export DISPLAY
+
+# The clock starts at the date and runs on, so the program's timers still fire.
+libfaketime=$(dpkg -L libfaketime | grep '/libfaketime\.so\.1$')
+(cd "$work/folder" && XDG_RUNTIME_DIR=$work/run QT_QPA_PLATFORM=xcb LD_PRELOAD=$libfaketime \
+    FAKETIME='@2024-05-05 09:00:00' FAKETIME_DONT_FAKE_MONOTONIC=1 exec "$top/build/nimu") &
+pids+=($!)
+
+window=
+for _ in $(seq 100); do
+    window=$(xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) "Nimu - 2024\/5\/5.*/\1/p')
+    [[ -n $window ]] && break
+    sleep 0.1
+done
+if [[ -z $window ]]; then
+    echo "screenshot.sh: the window did not appear" >&2
+    exit 1
+fi
+sleep 1 # let it paint
+xwd -id "$window" -silent | convert xwd:- "png:$out"
+echo "wrote $out"
