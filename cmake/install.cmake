@@ -64,8 +64,8 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://github.com/nimu/nimu)
 # Libraries come from the binary (cmake/debian-depends.cmake, run by cpack); what the program
-# loads at run time is named here: the platform plugins, the SVG icon engine, and the Japanese
-# faces the settings' Windows font names map to.
+# loads at run time is named here: the platform plugins, the SVG icon engine, Qt's Japanese
+# translations, and the Japanese faces the settings' Windows font names map to.
 set(NIMU_PLUGINS)
 if(TARGET nimu_office)
     set(NIMU_PLUGINS "$<TARGET_FILE:nimu_office>")
@@ -77,7 +77,7 @@ include(\"${PROJECT_SOURCE_DIR}/cmake/debian-depends.cmake\")
 ")
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-qpa-plugins, libqt6svg6, fonts-ipafont-gothic | fonts-noto-cjk, fonts-ipafont-mincho | fonts-noto-cjk")
+    "qt6-qpa-plugins, libqt6svg6, qt6-translations-l10n, fonts-ipafont-gothic | fonts-noto-cjk, fonts-ipafont-mincho | fonts-noto-cjk")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
     "libreoffice-calc, libreoffice-gtk3 | libreoffice-kf5, fcitx5-frontend-qt6, qt6-wayland")
 include(CPack)

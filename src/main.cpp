@@ -13,13 +13,15 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("Nimu"));
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.nimu.Nimu"));
 
-    // A second start in the same folder brings the running window forward and ends here.
-    SingleInstance instance;
-    if (!instance.claim())
-        return 0;
     installFontSubstitutions();
     installJapaneseTranslations(); // without the catalogue Qt's own texts stay English
     setJapaneseUiFont();
+
+    // A second start in the same folder brings the running window forward and ends here, its
+    // message (if any) already in the Japanese face.
+    SingleInstance instance;
+    if (!instance.claim())
+        return 0;
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/nimu.svg")));
 
     // An error while the window is built is reported, then the program ends without it.

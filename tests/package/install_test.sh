@@ -142,7 +142,8 @@ else
     done
     depends=$(dpkg-deb -f "$deb" Depends)
     recommends=$(dpkg-deb -f "$deb" Recommends)
-    for dep in libqt6widgets6 libqt6network6 qt6-qpa-plugins fonts-ipafont-gothic fonts-ipafont-mincho; do
+    for dep in libqt6widgets6 libqt6network6 qt6-qpa-plugins qt6-translations-l10n fonts-ipafont-gothic \
+        fonts-ipafont-mincho; do
         [[ $depends == *"$dep"* ]] || fail "Depends lacks $dep: $depends"
     done
     for rec in libreoffice-calc fcitx5-frontend-qt6; do
