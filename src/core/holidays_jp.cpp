@@ -1,9 +1,11 @@
 #include "core/holidays_jp.h"
 
+#include "core/hollyday.h"
 #include "platform/codec.h"
 #include "platform/dates.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <array>
@@ -322,4 +324,21 @@ std::string NationalHolidayName(int year, int month, int day) {
             return holiday.name;
     }
     return std::string();
+}
+
+std::string HolidayBoxName(const THollyday& table, int year, int month, int day) {
+    std::string name = table.GetName(month, day);
+    if (day < 1)
+        return name;
+    const std::string national = NationalHolidayName(year, month, day);
+    if (national.empty() || name == national)
+        return name.empty() ? national : name;
+    if (name.empty())
+        return national;
+    // The user's name may already hold the national one beside anniversaries;
+    // compared as characters, since a CP932 byte pair can hide in another one.
+    const QString separator = u"、"_s;
+    if (decodeCp932(name).split(separator).contains(decodeCp932(national)))
+        return name;
+    return name.append(encodeCp932(separator)).append(national);
 }

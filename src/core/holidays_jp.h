@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+class THollyday;
+
 // Japan's national holidays, computed from the national holiday law as amended:
 // the fixed and the moving holidays, the equinox days, substitute holidays, the
 // citizens' holiday between two holidays and the one-off days. The names are
@@ -22,6 +24,13 @@ std::vector<NationalHoliday> NationalHolidays(int year);
 
 // The name of the date's holiday; empty when it is none.
 std::string NationalHolidayName(int year, int month, int day);
+
+// The holiday box's text for a date when the national holidays are shown too:
+// the name the user's files give it wins; a national holiday on a date they
+// do not name shows its own name; when both name the date and the user's name
+// does not already hold the national one, both, joined by "、". Empty on the
+// month memo row (day 0).
+std::string HolidayBoxName(const THollyday& table, int year, int month, int day);
 
 // Day of March (vernal) and of September (autumnal) on which the equinox falls
 // in Japan: the approximation formulas in use for the published dates up to

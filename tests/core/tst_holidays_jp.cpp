@@ -1,4 +1,5 @@
 #include "core/holidays_jp.h"
+#include "core/hollyday.h"
 #include "platform/codec.h"
 
 #include <QFile>
@@ -127,6 +128,33 @@ private Q_SLOTS:
         QCOMPARE(NationalHolidayName(2024, 1, 2), std::string());
         QCOMPARE(NationalHolidayName(2024, 0, 0), std::string());
         QCOMPARE(NationalHolidayName(1947, 1, 1), std::string());
+    }
+
+    // The user's files win; the national name joins only when it is not there.
+    void holidayBox_data() {
+        QTest::addColumn<QString>("hollyday");
+        QTest::addColumn<QString>("spday");
+        QTest::addColumn<int>("day");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("national only") << QString() << QString() << 1 << u"元日"_s;
+        QTest::newRow("neither") << QString() << QString() << 2 << QString();
+        QTest::newRow("memo row") << u"1 0 x"_s << QString() << 0 << QString();
+        QTest::newRow("same name") << u"1 1 元日"_s << QString() << 1 << u"元日"_s;
+        QTest::newRow("user's own name") << u"1 1 正月"_s << QString() << 1 << u"正月、元日"_s;
+        QTest::newRow("anniversary") << QString() << u"1 1 誕生日"_s << 1 << u"誕生日、元日"_s;
+        QTest::newRow("national among the user's names")
+            << u"1 1 元日"_s << u"1 1 誕生日"_s << 1 << u"元日、誕生日"_s;
+        QTest::newRow("user's day that is no holiday")
+            << QString() << u"1 2 書き初め"_s << 2 << u"書き初め"_s;
+    }
+    void holidayBox() {
+        QFETCH(QString, hollyday);
+        QFETCH(QString, spday);
+        QFETCH(int, day);
+        QFETCH(QString, expected);
+        THollyday table;
+        table.LoadFrom(encodeCp932(hollyday), encodeCp932(spday));
+        QCOMPARE(decodeCp932(HolidayBoxName(table, 2024, 1, day)), expected);
     }
 };
 
