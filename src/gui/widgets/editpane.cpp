@@ -10,6 +10,9 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QTextDocument>
+#include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -138,9 +141,58 @@ void TMemoPane::dropEvent(QDropEvent* e) {
     QPlainTextEdit::dropEvent(e);
 }
 
+// A composition cancelled with Esc (or deleted to nothing) ends with an empty preedit and no
+// commit. Qt's IBus context keeps a copy of that preedit and commits it when the focus next
+// moves or the window is deactivated, right before the pane gets FocusAboutToChange: every exit
+// of edit mode would save the text the user threw away. A commit of the cancelled text is
+// therefore held back and dropped when that event follows; any other event lets it through.
+// (Resetting the input context at the cancel clears the copy too, but loses the keys typed
+// right after the Esc that are still on their way through the input method.)
 void TMemoPane::inputMethodEvent(QInputMethodEvent* e) {
-    m_composing = !e->preeditString().isEmpty();
+    const QString preedit = e->preeditString();
+    const QString commit = e->commitString();
+    if (!m_composing && preedit.isEmpty() && e->replacementLength() == 0 && !commit.isEmpty() &&
+        commit == m_cancelled) {
+        releaseHeldCommit();
+        m_held = commit;
+        m_holding = true;
+        QTimer::singleShot(0, this, &TMemoPane::releaseHeldCommit);
+        e->accept();
+        return;
+    }
+    releaseHeldCommit();
+    const bool wasComposing = m_composing;
+    m_composing = !preedit.isEmpty();
+    if (m_composing) {
+        m_preedit = preedit;
+        m_cancelled.clear();
+    } else if (!commit.isEmpty()) {
+        m_cancelled.clear();
+    } else if (wasComposing) {
+        m_cancelled = m_preedit;
+    }
     QPlainTextEdit::inputMethodEvent(e);
+}
+
+void TMemoPane::releaseHeldCommit() {
+    if (!m_holding)
+        return;
+    m_holding = false;
+    m_cancelled.clear();
+    QInputMethodEvent commit;
+    commit.setCommitString(std::exchange(m_held, QString()));
+    QPlainTextEdit::inputMethodEvent(&commit);
+}
+
+bool TMemoPane::event(QEvent* e) {
+    if (m_holding && e->type() == QEvent::FocusAboutToChange) {
+        m_holding = false;
+        m_held.clear();
+        m_cancelled.clear();
+    } else if (m_holding && e->type() != QEvent::InputMethod) {
+        releaseHeldCommit();
+    }
+    return QPlainTextEdit::event(e);
 }
 
 void TMemoPane::focusInEvent(QFocusEvent* e) {

@@ -52,6 +52,7 @@ public:
     std::function<bool(int key)> onKeyPress;
 
 protected:
+    bool event(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void inputMethodEvent(QInputMethodEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
@@ -61,6 +62,7 @@ protected:
 private:
     QString shownText() const; // line breaks as '\n'
     void documentChanged();
+    void releaseHeldCommit();
 
     std::string m_setBytes;  // what the program set last
     bool m_textIsSet = true; // the user has not changed the text since
@@ -68,6 +70,10 @@ private:
     bool m_settingText = false;
     bool m_modified = false;
     bool m_composing = false;
+    QString m_preedit;   // the composition showing, or the last one shown
+    QString m_cancelled; // the text of a composition that ended with nothing committed
+    QString m_held;      // a commit of that text, until it is known not to be a stale copy
+    bool m_holding = false;
     bool m_entered = false; // between onEnter and onExit
     bool m_focusOnDrop = false;
 };
