@@ -68,7 +68,7 @@ const bool kFakeInputMethod = qputenv("QT_IM_MODULE", "nimufake");
 const QString kMonthFile = u"data/200004.cal"_s;
 
 enum class Ending { Hide, Clear };
-enum class Leave { ShiftReturn, Esc, ClickRow, ClickTodo, Deactivate };
+enum class Leave { ShiftReturn, Esc, ClickRow, ClickTodo, Deactivate, HiddenByResize };
 
 } // namespace
 
@@ -132,6 +132,7 @@ private Q_SLOTS:
             {"click on another day", Leave::ClickRow},
             {"click on the Todo pane", Leave::ClickTodo},
             {"window deactivated, then Shift+Return", Leave::Deactivate},
+            {"pane hidden by a resize", Leave::HiddenByResize},
         };
         for (const auto& way : ways) {
             QTest::addRow("hidden (IBus), %s", way.name) << Ending::Hide << way.leave;
@@ -168,6 +169,11 @@ private Q_SLOTS:
             QTRY_VERIFY(f.window->memoTodo->hasFocus());
             QVERIFY(f.window->memoTodo->toPlainText().isEmpty());
             break;
+        case Leave::HiddenByResize: // the pane shows only in edit mode
+            f.window->Settings.optionHideEdit = true;
+            f.window->resize(f.window->width() + 40, f.window->height());
+            QTRY_VERIFY(pane()->isHidden());
+            break;
         case Leave::Deactivate:
             other.show();
             other.activateWindow();
@@ -195,6 +201,9 @@ private Q_SLOTS:
             << u"preedit よてい, hide, commit よてい"_s << sjisBytes("よてい");
         QTest::newRow("hidden before the commit, then Shift+Return at once")
             << u"preedit よてい, hide, commit よてい, Shift+Return"_s << sjisBytes("よてい");
+        QTest::newRow("hidden before the commit, then a new composition")
+            << u"preedit よてい, hide, commit よてい, preedit かいぎ, commit 会議"_s
+            << sjisBytes("よてい会議");
         QTest::newRow("new composition after a cancel")
             << u"preedit よてい, hide, preedit か, preedit かいぎ, commit 会議"_s
             << sjisBytes("会議");

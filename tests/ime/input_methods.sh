@@ -26,7 +26,7 @@ outer() {
     fi
     [[ $(uname -s) == Linux ]] || skip "needs Linux"
     local missing=() tool
-    for tool in Xvfb openbox xdotool xprop dbus-daemon unshare setpriv iconv cmp timeout; do
+    for tool in Xvfb openbox xdotool xprop dbus-daemon dbus-send unshare setpriv iconv cmp timeout; do
         command -v "$tool" >/dev/null || missing+=("$tool")
     done
     ((${#missing[@]} == 0)) ||
@@ -187,8 +187,16 @@ EOF
     printf '[Hotkey/TriggerKeys]\n0=Control+space\n' >"$XDG_CONFIG_HOME/fcitx5/config"
     fcitx5 -r --disable=wayland,waylandim >"$top/log/fcitx5.log" 2>&1 &
     fcitx5_pid=$!
-    wait_for 20 fcitx5-remote || die "fcitx5 did not start: $(tail -5 "$top/log/fcitx5.log")"
+    # Not fcitx5-remote: a call to the name before fcitx5 owns it would have the bus start a
+    # second fcitx5, and the two replace each other.
+    wait_for 20 bus_has org.fcitx.Fcitx5 ||
+        die "fcitx5 did not start: $(tail -5 "$top/log/fcitx5.log")"
     im_module=fcitx
+}
+
+bus_has() {
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.NameHasOwner "string:$1" | grep -q 'boolean true'
 }
 
 stop_fcitx5() {
@@ -241,7 +249,7 @@ edit() {
     else
         key ctrl+space # a new window starts with the input method off
         # shellcheck disable=SC2016 # for sh to expand
-        wait_for 3 sh -c '[ "$(fcitx5-remote)" = 2 ]' || fail "fcitx5 did not turn Mozc on"
+        wait_for 10 sh -c '[ "$(fcitx5-remote)" = 2 ]' || fail "fcitx5 did not turn Mozc on"
     fi
 }
 
@@ -256,7 +264,7 @@ month_bytes() {
 
 case_failed=
 fail() {
-    [[ -n $case_failed ]] || case_failed=$*
+    case_failed+=${case_failed:+; }$*
 }
 
 # The file must hold exactly day 1's text $2 (or one of $2...), or be absent for "none".
