@@ -26,7 +26,8 @@ outer() {
     fi
     [[ $(uname -s) == Linux ]] || skip "needs Linux"
     local missing=() tool
-    for tool in Xvfb openbox xdotool xprop dbus-daemon dbus-send unshare setpriv iconv cmp timeout; do
+    for tool in Xvfb openbox xdotool xprop xmodmap dbus-daemon dbus-send unshare setpriv iconv \
+        cmp timeout; do
         command -v "$tool" >/dev/null || missing+=("$tool")
     done
     ((${#missing[@]} == 0)) ||
@@ -85,9 +86,10 @@ outer() {
 
 # ---- inside the namespace, as the test user --------------------------------------------------
 
-# Keys reach the input method and the program in the order they were sent; a mouse click, a
-# look at the file or the caption waits this long for what came before.
-readonly SETTLE=0.4
+# Keys reach the input method and the program in the order they were sent; a look at the file
+# or the caption waits this long for what came before, a mouse click (which overtakes keys
+# still with the input method) longer.
+readonly SETTLE=0.4 SETTLE_CLICK=1
 passed=0
 failed=0
 
@@ -118,6 +120,9 @@ start_session() {
     wait_for 10 test -s "$top/display" || die "Xvfb did not start: $(cat "$top/log/xvfb.log")"
     DISPLAY=:$(cat "$top/display")
     export DISPLAY
+    # Mozc's on/off key, on its key of a Japanese keyboard. Keys missing from the map xdotool
+    # maps for a moment only, and a busy program may read them after the map is back.
+    xmodmap -e 'keycode 93 = Zenkaku_Hankaku'
 
     export DBUS_SESSION_BUS_ADDRESS=unix:path=$XDG_RUNTIME_DIR/bus
     dbus-daemon --session --address="$DBUS_SESSION_BUS_ADDRESS" --nofork --nopidfile \
@@ -236,7 +241,7 @@ settle() { sleep $SETTLE; }
 
 # Day 2's row, while the memo row is the grid's top row.
 click_day2() {
-    settle
+    sleep $SETTLE_CLICK
     xdotool mousemove --window "$window" 200 154 click 1
     wait_for 5 caption_is '/2' || fail "the click did not select day 2: [$(caption)]"
 }
@@ -289,10 +294,9 @@ shown() {
     iconv -f CP932 -t UTF-8 "$1" | sed -z 's/\r/\\r/g; s/\n/\\n/g'
 }
 
-# Still editing with a change that is not saved yet.
+# Still editing, with a change that is not saved yet.
 expect_unsaved_change() {
-    settle
-    [[ $(caption) == *"（更新）" ]] || fail "$1: not editing a changed text: [$(caption)]"
+    wait_for 5 caption_is "（更新）" || fail "$1: not editing a changed text: [$(caption)]"
 }
 
 # Every case ends in the month table, where Esc closes the program. Further Escapes leave the
@@ -392,6 +396,7 @@ case_6() { # Shift+Return while composing is the input method's
     edit
     type_text yotei
     key shift+Return
+    expect_unsaved_change "after Shift+Return while composing"
     expect_file "Shift+Return while composing saved" none
     key shift+Return
 }
