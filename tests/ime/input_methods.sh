@@ -117,6 +117,9 @@ start_session() {
 
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$top/display" \
         >"$top/log/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    # Ended by the namespace in any case; ended first, it takes its socket and lock with it.
+    trap 'kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null' EXIT
     wait_for 10 test -s "$top/display" || die "Xvfb did not start: $(cat "$top/log/xvfb.log")"
     DISPLAY=:$(cat "$top/display")
     export DISPLAY
