@@ -7,6 +7,7 @@
 #   share/applications/            desktop entry
 #   share/icons/hicolor/           scalable icon and the PNG sizes menus use
 #   share/metainfo/                AppStream metainfo
+#   share/man/                     manual page of the launcher (English, Japanese)
 include(GNUInstallDirs)
 
 set(NIMU_APP_ID io.github.nimu.Nimu)
@@ -23,6 +24,21 @@ install(FILES resources/${NIMU_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES resources/${NIMU_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# The manual page of the launcher, in English and Japanese, compressed as Debian keeps them.
+set(NIMU_MAN_PAGES)
+foreach(lang "" ja)
+    set(source ${PROJECT_SOURCE_DIR}/resources/man/${lang}/nimu.1)
+    set(page ${PROJECT_BINARY_DIR}/man/${lang}/nimu.1.gz)
+    add_custom_command(
+        OUTPUT ${page}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man/${lang}
+        COMMAND gzip -9 -n -c ${source} > ${page}
+        DEPENDS ${source})
+    list(APPEND NIMU_MAN_PAGES ${page})
+    install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/${lang}/man1)
+endforeach()
+add_custom_target(nimu_man ALL DEPENDS ${NIMU_MAN_PAGES})
 
 # The PNG icons are rendered from the one SVG at build time, so they never drift from it.
 set(NIMU_ICON_SVG ${PROJECT_SOURCE_DIR}/resources/nimu.svg)
@@ -51,12 +67,12 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "The Nimu developers <nimu@users.noreply.github.com>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Japanese schedule table, one month on one screen")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Nimu shows one month at a time as a table with a row for every day; each day holds
-a free text of any number of lines, beside a memo for the month and a Todo note.
-Holidays and anniversaries of the user's own are coloured, the colours and fonts
-are the user's choice, and the month can be exported into LibreOffice Calc for
-printing. The files are Shift_JIS text, compatible with the program's Windows
-versions.")
+    "Nimu shows one month at a time as a table with a row for every day; each
+day holds a free text of any number of lines, beside a memo for the month
+and a Todo note. Holidays and anniversaries of the user's own are coloured,
+the colours and fonts are the user's choice, and the month can be exported
+into LibreOffice Calc for printing. The files are Shift_JIS text, compatible
+with the program's Windows versions.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -72,6 +72,8 @@ check_file "$prefix/lib/nimu/print.xlt"
 desktop=$prefix/share/applications/$app.desktop
 metainfo=$prefix/share/metainfo/$app.metainfo.xml
 check_file "$desktop"
+check_file "$prefix/share/man/man1/nimu.1.gz"
+check_file "$prefix/share/man/ja/man1/nimu.1.gz"
 check_file "$metainfo"
 check_file "$prefix/share/icons/hicolor/scalable/apps/$app.svg"
 for size in 16 22 24 32 48 64 128 256; do
@@ -136,7 +138,7 @@ else
     wanted=(./usr/bin/nimu ./usr/lib/nimu/nimu ./usr/lib/nimu/print.xlt
         "./usr/share/applications/$app.desktop" "./usr/share/metainfo/$app.metainfo.xml"
         "./usr/share/icons/hicolor/scalable/apps/$app.svg"
-        "./usr/share/icons/hicolor/48x48/apps/$app.png")
+        "./usr/share/icons/hicolor/48x48/apps/$app.png" ./usr/share/man/man1/nimu.1.gz)
     for path in "${wanted[@]}"; do
         grep -qxF "$path" "$tmp/contents" || fail "package lacks $path"
     done
