@@ -7,6 +7,8 @@
 #include "platform/codec.h"
 #include "platform/executable.h"
 
+#include "keeping.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,57 +28,6 @@ std::string sjis(const QString& text) {
 QByteArray readBytes(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-// Hands out one application for every create and keeps it, with the last
-// workbook and worksheet the export obtained, so the test can read them after
-// the export has released its own references.
-class Keeper : public AutomationFactory {
-public:
-    explicit Keeper(AutomationFactory& inner) : m_inner(inner) {}
-
-    AutomationRef create(const QString& progId) override;
-
-    AutomationRef app, book, sheet;
-
-private:
-    AutomationFactory& m_inner;
-};
-
-class Kept : public AutomationObject {
-public:
-    Kept(AutomationRef real, Keeper& keeper) : m_real(std::move(real)), m_keeper(keeper) {}
-
-    AutomationValue get(const QString& name, const AutomationArgs& args) override {
-        return keep(name, m_real->get(name, args));
-    }
-    void put(const QString& name, const AutomationValue& value) override {
-        m_real->put(name, value);
-    }
-    AutomationValue call(const QString& name, const AutomationArgs& args) override {
-        return keep(name, m_real->call(name, args));
-    }
-
-private:
-    AutomationValue keep(const QString& name, const AutomationValue& value) {
-        const auto* object = std::get_if<AutomationRef>(&value);
-        if (!object || !*object)
-            return value;
-        if (name == u"Open"_s)
-            m_keeper.book = *object;
-        if (name == u"Item"_s)
-            m_keeper.sheet = *object;
-        return std::make_shared<Kept>(*object, m_keeper);
-    }
-
-    AutomationRef m_real;
-    Keeper& m_keeper;
-};
-
-AutomationRef Keeper::create(const QString& progId) {
-    if (!app)
-        app = m_inner.create(progId);
-    return std::make_shared<Kept>(app, *this);
 }
 
 QString cellText(AutomationObject& sheet, int row, int col) {
@@ -104,7 +55,7 @@ class TestOffice : public QObject {
     QTemporaryDir m_tmp;
     QByteArray m_oldTmp;
     std::unique_ptr<AutomationFactory> m_office;
-    std::unique_ptr<Keeper> m_keeper;
+    std::unique_ptr<KeepingAutomation> m_keeper;
     QStringList m_messages;
 
     void run(const ExportMonth& month, const QString& templatePath) {
@@ -127,7 +78,7 @@ private Q_SLOTS:
         QCOMPARE(utime(QFile::encodeName(stale).constData(), &old), 0);
 
         m_office = officeAutomation({.headless = true, .keepOpen = false});
-        m_keeper = std::make_unique<Keeper>(*m_office);
+        m_keeper = std::make_unique<KeepingAutomation>(*m_office);
     }
 
     void fillsTheShippedTemplate() {

@@ -6,6 +6,8 @@
 #include "platform/automation_office.h"
 #include "platform/office/process.h"
 
+#include <com/sun/star/awt/AsyncCallback.hpp>
+#include <com/sun/star/awt/XCallback.hpp>
 #include <com/sun/star/awt/XTopWindow.hpp>
 #include <com/sun/star/awt/XWindow.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
@@ -33,13 +35,18 @@
 #include <com/sun/star/util/XCloseable.hpp>
 #include <cppuhelper/bootstrap.hxx>
 #include <cppuhelper/exc_hlp.hxx>
+#include <cppuhelper/implbase1.hxx>
 #include <rtl/bootstrap.hxx>
+#include <rtl/ref.hxx>
 
 #include <QFileInfo>
 #include <QThread>
 #include <QUrl>
 
 #include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <functional>
 #include <mutex>
 
 using namespace Qt::StringLiterals;
@@ -57,6 +64,7 @@ namespace {
 
 constexpr auto kConnectTimeout = std::chrono::seconds(90);
 constexpr auto kTerminateGrace = std::chrono::seconds(10);
+constexpr auto kMainThreadTimeout = std::chrono::seconds(120);
 
 OUString toOUString(const QString& s) {
     return OUString(reinterpret_cast<const sal_Unicode*>(s.utf16()),
@@ -113,12 +121,59 @@ void closeDocument(const Reference<css::lang::XComponent>& document) {
         closeable->close(true);
 }
 
+// A piece of work the office runs on its main thread. The office calls
+// notify() from there; calls made back to the office from inside notify()
+// belong to that same thread (the bridge keeps the thread's identity), so the
+// office runs them on its main thread too. Loading and showing a document from
+// any other thread can hang the office's GTK front end (seen with 7.4: a
+// clipboard query while the new window's menu is set up never returns).
+class MainThreadCall : public cppu::WeakImplHelper1<css::awt::XCallback> {
+public:
+    explicit MainThreadCall(std::function<void()> work) : m_work(std::move(work)) {}
+
+    void SAL_CALL notify(const css::uno::Any&) override {
+        std::exception_ptr error;
+        try {
+            m_work();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        std::lock_guard lock(m_mutex);
+        m_error = error;
+        m_done = true;
+        m_doneChanged.notify_all();
+    }
+
+    // True when the work ran (its error, if any, is rethrown); false when it
+    // did not run in time or the office ended first.
+    template <class Alive> bool wait(Alive&& alive) {
+        const auto deadline = std::chrono::steady_clock::now() + kMainThreadTimeout;
+        std::unique_lock lock(m_mutex);
+        while (!m_done) {
+            if (std::chrono::steady_clock::now() > deadline || !alive())
+                return false;
+            m_doneChanged.wait_for(lock, std::chrono::milliseconds(100));
+        }
+        if (m_error)
+            std::rethrow_exception(m_error);
+        return true;
+    }
+
+private:
+    std::function<void()> m_work;
+    std::mutex m_mutex;
+    std::condition_variable m_doneChanged;
+    bool m_done = false;
+    std::exception_ptr m_error;
+};
+
 // One office of our own, shared by every object of one application.
 struct Office {
     OfficeOptions options;
     std::unique_ptr<OfficeProcess> process;
     Reference<css::lang::XComponent> bridge;
     Reference<css::frame::XDesktop2> desktop;
+    Reference<css::awt::XRequestCallback> mainThread;
     std::vector<Reference<css::lang::XComponent>> documents; // opened here
     bool visible = false;
 
@@ -154,7 +209,16 @@ struct Office {
             Reference<css::uno::XComponentContext> remote(
                 urp->getInstance(OUString("StarOffice.ComponentContext")), UNO_QUERY_THROW);
             desktop = css::frame::Desktop::create(remote);
+            mainThread = css::awt::AsyncCallback::create(remote);
         });
+    }
+
+    // Runs work on the office's main thread and waits for it.
+    void onMainThread(const QString& what, std::function<void()> work) {
+        const rtl::Reference<MainThreadCall> call(new MainThreadCall(std::move(work)));
+        unoStep(what, [&] { mainThread->addCallback(call.get(), css::uno::Any()); });
+        if (!call->wait([this] { return process->running(); }))
+            throw EAutomationError(u"%1: soffice did not answer"_s.arg(what));
     }
 
     bool showsWindows() const { return visible && !options.headless; }
@@ -176,13 +240,15 @@ struct Office {
         const bool leaveOpen = options.keepOpen && showsWindows() && !documents.empty();
         bool asked = false;
         try {
-            if (!leaveOpen && desktop.is()) {
-                for (const auto& document : documents)
-                    closeDocument(document);
-                asked = desktop->terminate();
-            }
+            if (!leaveOpen && desktop.is())
+                onMainThread(u"terminate"_s, [&] {
+                    for (const auto& document : documents)
+                        closeDocument(document);
+                    asked = desktop->terminate();
+                });
         } catch (const css::uno::Exception&) {
             // The office may already be gone; the process is ended below in any case.
+        } catch (const std::exception&) {
         }
         documents.clear();
         desktop.clear();
@@ -229,11 +295,35 @@ protected:
     std::shared_ptr<Office> m_office;
 };
 
+// A document opened here. While any object of it lives its views are locked,
+// so they do not follow every single cell; they show the result when the
+// export lets go.
+struct Document {
+    std::shared_ptr<Office> office; // outlives the lock it has to undo
+    Reference<css::sheet::XSpreadsheetDocument> spreadsheet;
+    Reference<css::frame::XModel> model;
+
+    Document(std::shared_ptr<Office> o, Reference<css::sheet::XSpreadsheetDocument> s)
+        : office(std::move(o)), spreadsheet(std::move(s)), model(spreadsheet, UNO_QUERY_THROW) {
+        model->lockControllers();
+    }
+    ~Document() {
+        try {
+            model->unlockControllers();
+        } catch (const css::uno::Exception&) {
+            // The office is gone; so is the lock.
+        }
+    }
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+};
+using DocumentRef = std::shared_ptr<Document>;
+
 class Cell : public OfficeObject {
 public:
-    Cell(std::shared_ptr<Office> office, Reference<css::sheet::XSpreadsheet> sheet, int row,
-         int col)
-        : OfficeObject(std::move(office)), m_sheet(std::move(sheet)), m_row(row), m_col(col) {}
+    Cell(DocumentRef document, Reference<css::sheet::XSpreadsheet> sheet, int row, int col)
+        : OfficeObject(document->office), m_document(std::move(document)),
+          m_sheet(std::move(sheet)), m_row(row), m_col(col) {}
 
     // The text the cell shows.
     AutomationValue get(const QString& name, const AutomationArgs& args) override {
@@ -268,6 +358,7 @@ public:
     }
 
 private:
+    DocumentRef m_document;
     Reference<css::sheet::XSpreadsheet> m_sheet;
     int m_row;
     int m_col;
@@ -275,9 +366,8 @@ private:
 
 class Worksheet : public OfficeObject {
 public:
-    Worksheet(std::shared_ptr<Office> office, Reference<css::sheet::XSpreadsheetDocument> document,
-              Reference<css::sheet::XSpreadsheet> sheet)
-        : OfficeObject(std::move(office)), m_document(std::move(document)),
+    Worksheet(DocumentRef document, Reference<css::sheet::XSpreadsheet> sheet)
+        : OfficeObject(document->office), m_document(std::move(document)),
           m_sheet(std::move(sheet)) {}
 
     AutomationValue get(const QString& name, const AutomationArgs& args) override {
@@ -287,35 +377,35 @@ public:
         const int col = intArg(name, args, 1);
         if (row < 1 || col < 1)
             throw EAutomationError(u"Cells: (%1, %2)"_s.arg(row).arg(col));
-        unoStep(name, [&] { m_sheet->getCellByPosition(col - 1, row - 1); });
-        return std::make_shared<Cell>(m_office, m_sheet, row, col);
+        return std::make_shared<Cell>(m_document, m_sheet, row, col);
     }
 
     AutomationValue call(const QString& name, const AutomationArgs& args) override {
         if (name != u"Calculate"_s)
             return OfficeObject::call(name, args);
         unoStep(name, [&] {
-            Reference<css::sheet::XCalculatable>(m_document, UNO_QUERY_THROW)->calculateAll();
+            Reference<css::sheet::XCalculatable>(m_document->spreadsheet, UNO_QUERY_THROW)
+                ->calculateAll();
         });
         return {};
     }
 
 private:
-    Reference<css::sheet::XSpreadsheetDocument> m_document;
+    DocumentRef m_document;
     Reference<css::sheet::XSpreadsheet> m_sheet;
 };
 
 class Worksheets : public OfficeObject {
 public:
-    Worksheets(std::shared_ptr<Office> office, Reference<css::sheet::XSpreadsheetDocument> document)
-        : OfficeObject(std::move(office)), m_document(std::move(document)) {}
+    explicit Worksheets(DocumentRef document)
+        : OfficeObject(document->office), m_document(std::move(document)) {}
 
     // "Item" by name, or by 1-based position.
     AutomationValue get(const QString& name, const AutomationArgs& args) override {
         if (name != u"Item"_s)
             throw unknown(name);
         Reference<css::sheet::XSpreadsheet> sheet = unoStep(name, [&] {
-            const auto sheets = m_document->getSheets();
+            const auto sheets = m_document->spreadsheet->getSheets();
             if (!args.empty() && std::holds_alternative<std::int32_t>(args[0])) {
                 Reference<css::container::XIndexAccess> byIndex(sheets, UNO_QUERY_THROW);
                 return Reference<css::sheet::XSpreadsheet>(
@@ -329,24 +419,23 @@ public:
         });
         if (!sheet.is())
             throw EAutomationError(u"Item: %1 はありません"_s.arg(stringArg(name, args, 0)));
-        return std::make_shared<Worksheet>(m_office, m_document, sheet);
+        return std::make_shared<Worksheet>(m_document, sheet);
     }
 
 private:
-    Reference<css::sheet::XSpreadsheetDocument> m_document;
+    DocumentRef m_document;
 };
 
 class Workbook : public OfficeObject {
 public:
-    Workbook(std::shared_ptr<Office> office, Reference<css::sheet::XSpreadsheetDocument> document)
-        : OfficeObject(std::move(office)), m_document(std::move(document)) {}
+    explicit Workbook(DocumentRef document)
+        : OfficeObject(document->office), m_document(std::move(document)) {}
 
     // "Path" is the folder the workbook was saved in: empty while it is untitled.
     AutomationValue get(const QString& name, const AutomationArgs& args) override {
         if (name == u"Path"_s)
             return unoStep(name, [&] {
-                const QString url =
-                    toQString(Reference<css::frame::XModel>(m_document, UNO_QUERY_THROW)->getURL());
+                const QString url = toQString(m_document->model->getURL());
                 return url.isEmpty()
                            ? QString()
                            : QUrl(url)
@@ -355,11 +444,11 @@ public:
             });
         if (name != u"WorkSheets"_s && name != u"Worksheets"_s)
             return OfficeObject::get(name, args);
-        return std::make_shared<Worksheets>(m_office, m_document);
+        return std::make_shared<Worksheets>(m_document);
     }
 
 private:
-    Reference<css::sheet::XSpreadsheetDocument> m_document;
+    DocumentRef m_document;
 };
 
 class Workbooks : public OfficeObject {
@@ -373,33 +462,46 @@ public:
             return OfficeObject::call(name, args);
         const QString path = QFileInfo(stringArg(name, args, 0)).absoluteFilePath();
         Office& office = *m_office;
-        const auto document = unoStep(name, [&] {
-            const css::beans::PropertyValue list[] = {
-                property("AsTemplate", css::uno::Any(true)),
-                property("MacroExecutionMode",
-                         css::uno::Any(css::document::MacroExecMode::NEVER_EXECUTE)),
-                property("UpdateDocMode", css::uno::Any(css::document::UpdateDocMode::NO_UPDATE)),
-                property("Hidden", css::uno::Any(!office.showsWindows())),
-            };
-            const css::uno::Sequence<css::beans::PropertyValue> properties(list, std::size(list));
-            const OUString url = toOUString(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
-            return office.desktop->loadComponentFromURL(url, OUString("_blank"), 0, properties);
-        });
-        if (!document.is())
-            throw EAutomationError(u"Open: %1"_s.arg(path));
-        Reference<css::sheet::XSpreadsheetDocument> spreadsheet(document, UNO_QUERY);
-        if (!spreadsheet.is()) {
-            // Some other kind of document: not ours to keep.
-            try {
-                closeDocument(document);
-            } catch (const css::uno::Exception&) {
+        DocumentRef opened;
+        bool spreadsheet = true;
+        office.onMainThread(name, [&] {
+            const auto document = unoStep(name, [&] {
+                const css::beans::PropertyValue list[] = {
+                    property("AsTemplate", css::uno::Any(true)),
+                    property("MacroExecutionMode",
+                             css::uno::Any(css::document::MacroExecMode::NEVER_EXECUTE)),
+                    property("UpdateDocMode",
+                             css::uno::Any(css::document::UpdateDocMode::NO_UPDATE)),
+                    property("Hidden", css::uno::Any(!office.showsWindows())),
+                };
+                const css::uno::Sequence<css::beans::PropertyValue> properties(list,
+                                                                               std::size(list));
+                const OUString url =
+                    toOUString(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
+                return office.desktop->loadComponentFromURL(url, OUString("_blank"), 0, properties);
+            });
+            if (!document.is())
+                return;
+            Reference<css::sheet::XSpreadsheetDocument> sheets(document, UNO_QUERY);
+            if (!sheets.is()) {
+                // Some other kind of document: not ours to keep.
+                spreadsheet = false;
+                try {
+                    closeDocument(document);
+                } catch (const css::uno::Exception&) {
+                }
+                return;
             }
+            office.documents.push_back(document);
+            opened = unoStep(name, [&] { return std::make_shared<Document>(m_office, sheets); });
+            if (office.showsWindows())
+                office.show(document);
+        });
+        if (!spreadsheet)
             throw EAutomationError(u"Open: %1 は表計算の文書ではありません"_s.arg(path));
-        }
-        office.documents.push_back(document);
-        if (office.showsWindows())
-            office.show(document);
-        return std::make_shared<Workbook>(m_office, spreadsheet);
+        if (!opened)
+            throw EAutomationError(u"Open: %1"_s.arg(path));
+        return std::make_shared<Workbook>(opened);
     }
 };
 
@@ -427,9 +529,11 @@ public:
         else
             throw EAutomationError(u"Visible: %1"_s.arg(describe(value)));
         m_office->visible = visible;
-        if (m_office->showsWindows())
-            for (const auto& document : m_office->documents)
-                m_office->show(document);
+        if (m_office->showsWindows() && !m_office->documents.empty())
+            m_office->onMainThread(name, [&] {
+                for (const auto& document : m_office->documents)
+                    m_office->show(document);
+            });
     }
 };
 
