@@ -1,6 +1,7 @@
 #include "gui/untMain.h"
 
 #include "core/hollyday.h"
+#include "gui/exportrun.h"
 #include "gui/untCustom.h"
 #include "gui/widgets/edit.h"
 #include "gui/widgets/editpane.h"
@@ -152,6 +153,7 @@ void TfrmMain::buildControls() {
     connect(udMonth, &TUpDown::clicked, this, [this] { guarded([&] { udMonthClick(); }); });
     connect(btnToday, &QPushButton::clicked, this, [this] { guarded([&] { btnTodayClick(); }); });
     connect(btnCustom, &QPushButton::clicked, this, guardedSlot(this, &TfrmMain::btnCustomClick));
+    connect(btnExcel, &QPushButton::clicked, this, guardedSlot(this, &TfrmMain::btnExcelClick));
     cMemo->onEnter = [this] {
         guarded([&] { cMemoEnter(); });
     };
@@ -389,4 +391,16 @@ void TfrmMain::loadEditPane(const std::string& text) {
 void TfrmMain::showSelectedDate() {
     setWindowTitle(plainCaption());
     edtHollyday->setText(decodeCp932(Hollyday.GetName(Calendar.Month, Calendar.Day)));
+}
+
+// ---- spreadsheet export ----------------------------------------------------
+
+// The month as it is at the click. A pending edit is already committed: the
+// click took the focus from the edit pane.
+void TfrmMain::btnExcelClick() {
+    ExportMonth month{
+        .year = Calendar.Year, .month = Calendar.Month, .days = {}, .todo = memoTodo->Text()};
+    for (int row = 1; row < grdCal->RowCount(); ++row)
+        month.days.push_back({grdCal->Cell(1, row), grdCal->Cell(2, row)});
+    RunExport(this, month);
 }

@@ -82,6 +82,7 @@ public:
     void udMonthClick();
     void btnTodayClick();
     void btnCustomClick();
+    void btnExcelClick();
     void cMemoEnter();
     void cMemoExit();
     void cMemoChange();
