@@ -200,10 +200,10 @@ std::unique_ptr<OfficeProcess> OfficeProcess::start(const QString& programDir, b
             close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
             execve(argv[0], argv.data(), envp.data());
             int error = errno;
-            (void)!write(report[1], &error, sizeof error);
+            [[maybe_unused]] ssize_t reported = write(report[1], &error, sizeof error);
             _exit(127);
         }
-        (void)!write(report[1], &office, sizeof office);
+        [[maybe_unused]] ssize_t reported = write(report[1], &office, sizeof office);
         _exit(0);
     }
     close(report[1]);
