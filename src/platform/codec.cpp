@@ -96,11 +96,16 @@ std::vector<char32_t> encode(const QList<uint>& codePoints, std::string* out) {
     return failed;
 }
 
+// One character as text. QString::fromUcs4 would drop a U+FEFF as a byte order mark.
+QString charText(char32_t c) {
+    return QChar::fromUcs4(c).operator QStringView().toString();
+}
+
 QString describe(const std::vector<char32_t>& chars) {
     QStringList parts;
     for (char32_t c : chars) {
         QString code = QString::number(static_cast<uint>(c), 16).toUpper().rightJustified(4, u'0');
-        parts << QString::fromUtf8("「%1」(U+%2)").arg(QString::fromUcs4(&c, 1), code);
+        parts << QString::fromUtf8("「%1」(U+%2)").arg(charText(c), code);
     }
     return parts.join(QString::fromUtf8("、"));
 }
@@ -150,6 +155,6 @@ QString unencodableCp932(const QString& text) {
     auto failed = encode(text.toUcs4(), nullptr);
     QString result;
     for (char32_t c : failed)
-        result += QString::fromUcs4(&c, 1);
+        result += charText(c);
     return result;
 }

@@ -130,14 +130,16 @@ private Q_SLOTS:
     }
 
     void encodeRefusesWhatCp932CannotHold() {
-        const QString text = u"予定😀と\u00E9と😀"_s;
-        QCOMPARE(unencodableCp932(text), u"😀\u00E9"_s);
+        // U+FEFF (a zero-width space pasted from elsewhere) is named too, not taken for a BOM.
+        const QString text = u"予定😀と\u00E9と😀\uFEFF"_s;
+        QCOMPARE(unencodableCp932(text), u"😀\u00E9\uFEFF"_s);
         try {
             encodeCp932(text);
             QFAIL("no error");
         } catch (const EEncodeError& e) {
             QVERIFY2(e.message().contains(u"「😀」(U+1F600)"_s), qPrintable(e.message()));
             QVERIFY2(e.message().contains(u"(U+00E9)"_s), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(u"「\uFEFF」(U+FEFF)"_s), qPrintable(e.message()));
         }
     }
 
