@@ -281,15 +281,15 @@ std::string NormalizeLineEnds(std::string_view bytes) {
     return out;
 }
 
+std::string ParseTodo(std::string_view bytes) {
+    // The note is text: a NUL ends it, as it ends every line list.
+    return NormalizeLineEnds(bytes.substr(0, bytes.find('\0')));
+}
+
 std::string LoadTodo() {
     if (!FileExists(kTodoFileName))
         return std::string();
-    std::string bytes = ReadFile(kTodoFileName);
-    // The note is text: a NUL ends it, as it ends every line list.
-    const std::size_t nul = bytes.find('\0');
-    if (nul != std::string::npos)
-        bytes.resize(nul);
-    return NormalizeLineEnds(bytes);
+    return ParseTodo(ReadFile(kTodoFileName));
 }
 
 void SaveTodo(std::string_view bytes) {

@@ -76,6 +76,8 @@ inline const char* const kDataDirName = "data";
 
 // Every CR LF, lone CR and lone LF becomes CR LF.
 std::string NormalizeLineEnds(std::string_view bytes);
+// The note's text from its file's bytes: a NUL ends it, line ends are normalised.
+std::string ParseTodo(std::string_view bytes);
 // The note with normalised line ends; empty when there is no file.
 std::string LoadTodo();
 // Writes the note's bytes exactly.
