@@ -4,7 +4,9 @@
 
 #include <cerrno>
 #include <climits>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,6 +92,49 @@ void writeInPlace(const std::string& target, std::string_view bytes, const std::
         throw EFCreateError(path);
 }
 
+// ---- temporary files of the safe write ---------------------------------------
+
+std::string temporaryTemplate(const std::string& target) {
+    return directoryOf(target) + "/." + baseNameOf(target) + ".XXXXXX";
+}
+
+// ".name." followed by the six characters mkostemp puts in place of XXXXXX.
+bool isTemporaryOf(std::string_view entry, const std::string& target) {
+    const std::string prefix = "." + baseNameOf(target) + ".";
+    if (entry.size() != prefix.size() + 6 || entry.substr(0, prefix.size()) != prefix)
+        return false;
+    for (char c : entry.substr(prefix.size())) {
+        const bool alnum =
+            (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!alnum)
+            return false;
+    }
+    return true;
+}
+
+// A save killed before its rename leaves its temporary file behind. A writer
+// holds a lock on its temporary file until the rename, and the lock dies with
+// the process, so a temporary file whose lock can be taken is an orphan.
+void removeOrphanedTemporaries(const std::string& target) {
+    const std::string dir = directoryOf(target);
+    DIR* d = opendir(dir.c_str());
+    if (!d)
+        return;
+    while (const dirent* entry = readdir(d)) {
+        if (!isTemporaryOf(entry->d_name, target))
+            continue;
+        const std::string path = dir + "/" + entry->d_name;
+        const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0)
+            unlink(path.c_str()); // a file we cannot remove is left for a later save
+        close(fd);
+    }
+    closedir(d);
+}
+
 mode_t currentUmask() {
     mode_t mask = umask(0);
     umask(mask);
@@ -152,7 +197,8 @@ void WriteFileSafely(const std::string& path, std::string_view bytes) {
     if (exists && (!S_ISREG(old.st_mode) || access(target.c_str(), W_OK) != 0))
         throw EFCreateError(path);
 
-    std::string tmpl = directoryOf(target) + "/." + baseNameOf(target) + ".XXXXXX";
+    removeOrphanedTemporaries(target);
+    std::string tmpl = temporaryTemplate(target);
     int fd = mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd < 0) {
         if (exists && (errno == EACCES || errno == EPERM)) {
@@ -161,18 +207,22 @@ void WriteFileSafely(const std::string& path, std::string_view bytes) {
         }
         throw EFCreateError(path);
     }
+    // Ours until the rename. Where locks are not supported, no orphan is ever removed.
+    flock(fd, LOCK_EX);
 
     mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~currentUmask());
     // A mode or owner we cannot set is no reason to lose the text.
     if (fchmod(fd, mode) != 0 || (exists && fchown(fd, old.st_uid, old.st_gid) != 0)) {
         // Keep going: the text matters more than its mode or owner.
     }
-    bool ok = writeAll(fd, bytes) && fsync(fd) == 0;
-    ok = (close(fd) == 0) && ok;
+    // The file stays open, and so locked, until it has its name.
+    const bool ok = writeAll(fd, bytes) && fsync(fd) == 0;
     if (!ok || rename(tmpl.c_str(), target.c_str()) != 0) {
         unlink(tmpl.c_str());
+        close(fd);
         throw EFCreateError(path);
     }
+    close(fd); // after fsync there is nothing left for close to report
 
     // Make the rename itself durable.
     int dirFd = open(directoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
