@@ -17,6 +17,7 @@
 #include <random>
 #include <set>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -219,19 +220,41 @@ int main(int argc, char** argv) {
         check(0, first, 4 + saver.kill());
     }
 
+    // Every other kill is aimed at the few milliseconds that matter: it comes a
+    // random moment up to 2 ms after the save has created its temporary file.
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch < 0 || inotify_add_watch(watch, kDataDirName, IN_CREATE) < 0)
+        fail("cannot watch data/");
+    auto drain = [watch] {
+        alignas(inotify_event) char buf[4096];
+        while (read(watch, buf, sizeof buf) > 0) {
+        }
+    };
     std::mt19937 random(options.seed);
-    std::uniform_int_distribution<long long> delay(
+    std::uniform_int_distribution<long long> anyMoment(
         0, std::chrono::duration_cast<std::chrono::microseconds>(saveTime).count() * 3 / 2);
+    std::uniform_int_distribution<long long> afterCreate(0, 2000);
     leftTemporary = newerThanReported = killedBeforeFirstSave = 0;
+    long aimed = 0;
     const auto started = Clock::now();
     for (long trial = 1; trial <= options.trials; ++trial) {
         const long long first = onDisk + 1;
+        drain();
         Saver saver(options.saver, work, first, options.bytesPerDay);
         if (saver.next() != 'r')
             fail("the saver did not start");
-        std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+        if (trial % 2 == 0) {
+            pollfd p{watch, POLLIN, 0};
+            if (poll(&p, 1, 60000) != 1)
+                fail("the saver creates no temporary file");
+            std::this_thread::sleep_for(std::chrono::microseconds(afterCreate(random)));
+            ++aimed;
+        } else {
+            std::this_thread::sleep_for(std::chrono::microseconds(anyMoment(random)));
+        }
         check(trial, first, saver.kill());
     }
+    close(watch);
     const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
 
     // The next save removes what the last kill left.
@@ -244,8 +267,9 @@ int main(int argc, char** argv) {
     std::string cleanup = "rm -rf '" + work + "'";
     if (std::system(cleanup.c_str()) != 0)
         std::fprintf(stderr, "could not remove %s\n", work.c_str());
-    std::printf("kill trials: %ld in %.1f s (seed %u), month file %zu bytes, one save %.1f ms\n",
-                options.trials, seconds, options.seed, fileSize,
+    std::printf("kill trials: %ld (%ld aimed at the write) in %.1f s (seed %u), month file %zu "
+                "bytes, one save %.1f ms\n",
+                options.trials, aimed, seconds, options.seed, fileSize,
                 std::chrono::duration<double, std::milli>(saveTime).count());
     std::printf("  killed with a temporary file written in part: %ld; after the rename, before "
                 "the save returned: %ld; before the first save: %ld\n",
