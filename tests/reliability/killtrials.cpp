@@ -1,8 +1,9 @@
-// Kill trials: starts crashsaver again and again and kills it with SIGKILL at
-// a random moment while it saves a big month. After every kill the month file
-// must hold exactly the last save that returned or the one after it, byte for
-// byte, and no temporary file may stay behind once a later save has run.
-//   killtrials CRASHSAVER [--trials N] [--dir D] [--bytes-per-day B] [--seed S]
+// Kill trials: a saver process writes a big month again and again through the
+// month file's save, and is killed with SIGKILL at a random moment. After every
+// kill the month file must hold exactly the last save that returned or the one
+// after it, byte for byte, and no temporary file may stay behind once a later
+// save has run. The saver is a fork of this program: no start-up per trial.
+//   killtrials [--trials N] [--dir D] [--bytes-per-day B] [--seed S]
 #include "bigmonth.h"
 
 #include "platform/files.h"
@@ -28,7 +29,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct Options {
-    std::string saver;
     long trials = 1000;
     std::string dir;
     std::size_t bytesPerDay = 64 * 1024;
@@ -49,24 +49,25 @@ std::string defaultDir() {
     return tmp ? tmp : "/tmp";
 }
 
+// A child process that saves the month as save number first, first + 1, ...
+// and writes one byte to the pipe after each save has returned.
 class Saver {
 public:
-    Saver(const std::string& program, const std::string& dir, long long first,
-          std::size_t bytesPerDay) {
+    Saver(const BigMonth& month, long long first) {
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0)
             fail("pipe");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        const std::string firstText = std::to_string(first);
-        const std::string bytesText = std::to_string(bytesPerDay);
-        char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(dir.c_str()),
-                        const_cast<char*>(firstText.c_str()), const_cast<char*>(bytesText.c_str()),
-                        nullptr};
-        if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, environ) != 0)
-            fail("cannot start " + program);
-        posix_spawn_file_actions_destroy(&actions);
+        m_pid = fork();
+        if (m_pid < 0)
+            fail("fork");
+        if (m_pid == 0) {
+            close(fds[0]);
+            for (long long n = first;; ++n) {
+                SaveSchedule(kTrialYear, kTrialMonth, RowsColumn(month.rows(n)));
+                if (write(fds[1], "s", 1) != 1)
+                    _exit(2);
+            }
+        }
         close(fds[1]);
         m_out = fds[0];
     }
@@ -114,14 +115,9 @@ std::vector<std::string> entries(const std::string& dir) {
 
 Options parse(int argc, char** argv) {
     Options o;
-    if (argc < 2)
-        fail("usage: killtrials CRASHSAVER [--trials N] [--dir D] [--bytes-per-day B] [--seed S]");
-    char* saver = realpath(argv[1], nullptr); // the trials run in a folder of their own
-    if (!saver)
-        fail(std::string("no program ") + argv[1]);
-    o.saver = saver;
-    std::free(saver);
-    for (int i = 2; i + 1 < argc; i += 2) {
+    for (int i = 1; i < argc; i += 2) {
+        if (i + 1 == argc)
+            fail("usage: killtrials [--trials N] [--dir D] [--bytes-per-day B] [--seed S]");
         const std::string key = argv[i];
         const char* value = argv[i + 1];
         if (key == "--trials")
@@ -208,9 +204,7 @@ int main(int argc, char** argv) {
     Clock::duration saveTime;
     {
         const long long first = onDisk + 1;
-        Saver saver(options.saver, work, first, options.bytesPerDay);
-        if (saver.next() != 'r')
-            fail("the saver did not start");
+        Saver saver(month, first);
         const auto start = Clock::now();
         for (int i = 0; i < 4; ++i) {
             if (saver.next() != 's')
@@ -240,9 +234,7 @@ int main(int argc, char** argv) {
     for (long trial = 1; trial <= options.trials; ++trial) {
         const long long first = onDisk + 1;
         drain();
-        Saver saver(options.saver, work, first, options.bytesPerDay);
-        if (saver.next() != 'r')
-            fail("the saver did not start");
+        Saver saver(month, first);
         if (trial % 2 == 0) {
             pollfd p{watch, POLLIN, 0};
             if (poll(&p, 1, 60000) != 1)
