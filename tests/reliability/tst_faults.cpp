@@ -6,6 +6,7 @@
 #include "syscallshim.h"
 
 #include "core/fileio.h"
+#include "core/find.h"
 #include "core/hollyday.h"
 #include "platform/stringlist.h"
 
@@ -142,6 +143,19 @@ private Q_SLOTS:
         expected << u"202403.cal"_s;
         expected.sort();
         QCOMPARE(QDir(u"data"_s).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+    }
+
+    // Copies that synchronisation tools leave beside a month are never read as the month.
+    void conflictCopiesAreNotMonths() {
+        QVERIFY(writeBytes(u"data/202403.cal"_s, "#<@cal>01\r\nreal\r\n#<@cal>99\r\n"));
+        for (const QString& copy : {u"data/202403.sync-conflict-20240301-120000-ABCDEFG.cal"_s,
+                                    u"data/202403 (conflicted copy).cal"_s,
+                                    u"data/.syncthing.202403.cal.tmp"_s, u"data/202403.cal~"_s})
+            QVERIFY(writeBytes(copy, "#<@cal>01\r\ncopy\r\n#<@cal>99\r\n"));
+        QCOMPARE(ReadSchedule(2024, 3), (ScheduleTexts{{1, "real\r\n"}}));
+        const std::vector<MonthFile> months = listMonthFiles(kDataDirName);
+        QCOMPARE(months.size(), std::size_t(1));
+        QCOMPARE(months[0].year * 100 + months[0].month, 202403);
     }
 
     void writerFaults_data() {
