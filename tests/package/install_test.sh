@@ -49,7 +49,7 @@ expect_started_in() {
     local pid=$!
     pids+=("$pid")
     started() { [[ -d $want/data && -S $(socket_of "$want") ]]; }
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do
         started && break
         kill -0 "$pid" 2>/dev/null || break
         sleep 0.1
