@@ -3,6 +3,8 @@
 // A fresh main window in a fresh working directory, with the message boxes
 // recorded instead of shown.
 
+#include "helpers.h"
+
 #include "core/calendar.h"
 #include "core/hollyday.h"
 #include "gui/untMain.h"
@@ -21,25 +23,6 @@
 
 #include <memory>
 #include <string>
-
-inline QByteArray readBytes(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArrayLiteral("<missing>");
-    return f.readAll();
-}
-
-inline bool writeBytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-inline std::string sjis(const char* utf8) {
-    return encodeCp932(QString::fromUtf8(utf8));
-}
-inline QByteArray sjisBytes(const char* utf8) {
-    return QByteArray::fromStdString(sjis(utf8));
-}
 
 class MainWindowFixture {
 public:

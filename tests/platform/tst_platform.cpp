@@ -1,3 +1,5 @@
+#include "helpers.h"
+
 #include "platform/codec.h"
 #include "platform/dates.h"
 #include "platform/errors.h"
@@ -7,7 +9,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -22,26 +23,6 @@ using namespace Qt::StringLiterals;
 using namespace std::string_literals;
 
 namespace {
-
-QByteArray bytes(const std::string& s) {
-    return QByteArray(s.data(), qsizetype(s.size()));
-}
-std::string str(const QByteArray& b) {
-    return std::string(b.constData(), size_t(b.size()));
-}
-
-void writeRaw(const QString& path, const QByteArray& content) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(content);
-}
-
-QByteArray readRaw(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return f.readAll();
-}
 
 // Runs f in a child process as an unprivileged user (nobody, 65534), where file
 // permissions apply as they do for a user; the child's exit code comes back. 77: the
@@ -84,11 +65,8 @@ class TestPlatform : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        QVERIFY(QDir::setCurrent(m_dir->path()));
-    }
+    void init() { m_dir = std::make_unique<WorkDir>(); }
+    void cleanup() { m_dir.reset(); }
 
     void decode_data() {
         QTest::addColumn<QByteArray>("input");
@@ -105,7 +83,7 @@ private Q_SLOTS:
     void decode() {
         QFETCH(QByteArray, input);
         QFETCH(QString, expected);
-        QCOMPARE(decodeCp932(str(input)), expected);
+        QCOMPARE(decodeCp932(sbytes(input)), expected);
     }
 
     void encode_data() {
@@ -126,7 +104,7 @@ private Q_SLOTS:
     void encode() {
         QFETCH(QString, input);
         QFETCH(QByteArray, expected);
-        QCOMPARE(bytes(encodeCp932(input)), expected);
+        QCOMPARE(qbytes(encodeCp932(input)), expected);
     }
 
     void encodeRefusesWhatCp932CannotHold() {
@@ -177,14 +155,14 @@ private Q_SLOTS:
         QFETCH(bool, ok);
         QFETCH(int, value);
         if (ok) {
-            QCOMPARE(StrToInt(str(text)), value);
+            QCOMPARE(StrToInt(sbytes(text)), value);
             return;
         }
         try {
-            StrToInt(str(text));
+            StrToInt(sbytes(text));
             QFAIL("no error");
         } catch (const EConvertError& e) {
-            QCOMPARE(e.message(), u"'%1' は数値ではありません"_s.arg(decodeCp932(str(text))));
+            QCOMPARE(e.message(), u"'%1' は数値ではありません"_s.arg(decodeCp932(sbytes(text))));
         }
     }
 
@@ -212,7 +190,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, input);
         QFETCH(QStringList, lines);
         QStringList got;
-        for (const auto& l : ::splitLines(str(input)))
+        for (const auto& l : ::splitLines(sbytes(input)))
             got << QString::fromLatin1(l.data(), qsizetype(l.size()));
         QCOMPARE(got, lines);
     }
@@ -234,23 +212,23 @@ private Q_SLOTS:
         TStringList list;
         list.SetText("[Nimu]\r\nleft= 100\r\nTop=20\r\nWidth=1\r\nwidth=2\r\nfont=a=b \r\n"
                      "Height =5\r\n");
-        QCOMPARE(bytes(list.Values(str(key))), value);
+        QCOMPARE(qbytes(list.Values(sbytes(key))), value);
     }
 
     void stringListFileRoundTrip() {
-        writeRaw(u"in.txt"_s, "x\ry\nz");
+        QVERIFY(writeBytes(u"in.txt"_s, "x\ry\nz"));
         TStringList list;
         list.LoadFromFile("in.txt");
         QCOMPARE(list.Count(), 3);
         list.SaveToFile("out.txt");
-        QCOMPARE(readRaw(u"out.txt"_s), QByteArray("x\r\ny\r\nz\r\n"));
+        QCOMPARE(readBytes(u"out.txt"_s), QByteArray("x\r\ny\r\nz\r\n"));
     }
 
     void safeWriteReplacesWholeFile() {
-        writeRaw(u"f.txt"_s, "old old old");
+        QVERIFY(writeBytes(u"f.txt"_s, "old old old"));
         ::chmod("f.txt", 0640);
         WriteFileSafely("f.txt", "new");
-        QCOMPARE(readRaw(u"f.txt"_s), QByteArray("new"));
+        QCOMPARE(readBytes(u"f.txt"_s), QByteArray("new"));
         struct stat st {};
         QCOMPARE(::stat("f.txt", &st), 0);
         QCOMPARE(int(st.st_mode & 0777), 0640);
@@ -259,11 +237,11 @@ private Q_SLOTS:
 
     void safeWriteKeepsSymlink() {
         QVERIFY(QDir().mkdir(u"real"_s));
-        writeRaw(u"real/target.txt"_s, "old");
+        QVERIFY(writeBytes(u"real/target.txt"_s, "old"));
         QVERIFY(QFile::link(u"real/target.txt"_s, u"link.txt"_s));
         WriteFileSafely("link.txt", "through the link");
         QVERIFY(QFileInfo(u"link.txt"_s).isSymLink());
-        QCOMPARE(readRaw(u"real/target.txt"_s), QByteArray("through the link"));
+        QCOMPARE(readBytes(u"real/target.txt"_s), QByteArray("through the link"));
     }
 
     void safeWriteFailureLeavesOldFile_data() {
@@ -302,7 +280,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, content);
         QVERIFY(QDir().mkdir(u"data"_s));
         if (exists) {
-            writeRaw(u"data/202403.cal"_s, "old text");
+            QVERIFY(writeBytes(u"data/202403.cal"_s, "old text"));
             QCOMPARE(::chmod("data/202403.cal", 0666), 0);
         }
         QCOMPARE(::chmod(".", 0755), 0);
@@ -319,7 +297,7 @@ private Q_SLOTS:
         if (code == 77)
             QSKIP("cannot run as an unprivileged user (uid 65534) here");
         QCOMPARE(code, result);
-        QCOMPARE(readRaw(u"data/202403.cal"_s), content);
+        QCOMPARE(readBytes(u"data/202403.cal"_s), content);
         QCOMPARE(QDir(u"data"_s).entryList(QDir::Files | QDir::Hidden),
                  exists ? QStringList{u"202403.cal"_s} : QStringList{});
         if (exists) {
@@ -344,7 +322,7 @@ private Q_SLOTS:
     void fileServices() {
         QVERIFY(!FileExists("a.txt"));
         QVERIFY(!DeleteFile("a.txt")); // failure is reported, not thrown
-        writeRaw(u"a.txt"_s, "");
+        QVERIFY(writeBytes(u"a.txt"_s, ""));
         QVERIFY(FileExists("a.txt"));
         QVERIFY(DeleteFile("a.txt"));
         QVERIFY(CreateDir("data"));
@@ -406,7 +384,7 @@ private Q_SLOTS:
     }
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<WorkDir> m_dir;
 };
 
 QTEST_GUILESS_MAIN(TestPlatform)
