@@ -8,10 +8,12 @@
 #include <QApplication>
 #include <QIcon>
 
+using namespace Qt::StringLiterals;
+
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Nimu"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.nimu.Nimu"));
+    QApplication::setApplicationName(u"Nimu"_s);
+    QGuiApplication::setDesktopFileName(u"io.github.nimu.Nimu"_s);
 
     installFontSubstitutions();
     installJapaneseTranslations(); // without the catalogue Qt's own texts stay English
@@ -22,7 +24,7 @@ int main(int argc, char* argv[]) {
     SingleInstance instance;
     if (!instance.claim())
         return 0;
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/nimu.svg")));
+    QApplication::setWindowIcon(QIcon(u":/nimu.svg"_s));
 
     // An error while the window is built is reported, then the program ends without it.
     std::unique_ptr<TfrmMain> window;

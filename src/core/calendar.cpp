@@ -4,6 +4,7 @@
 #include "platform/dates.h"
 #include "platform/errors.h"
 
+#include <algorithm>
 #include <string>
 
 const std::string kWeekdayNames[7] = {
@@ -21,8 +22,6 @@ namespace {
 const std::string kMemoMark1 = "\x83\x81"; // メ
 const std::string kMemoMark2 = "\x83\x82"; // モ
 
-constexpr int kMaxRows = 32; // the memo row and days 1..31
-
 } // namespace
 
 void TCalendar::GetToday() {
@@ -31,10 +30,8 @@ void TCalendar::GetToday() {
 
 void TCalendar::ShowMonth(MonthView& view) {
     GetToday();
-    // Everything that can fail runs before the view is touched, so a refused
-    // year or a damaged month file leaves the screen on the month it showed.
-    (void)WeekdayOfFirst(Year, Month);
-    build(view, ReadSchedule(Year, Month));
+    (void)WeekdayOfFirst(Year, Month); // a refused year names no file to read
+    build(view, LoadSchedule(Year, Month));
 }
 
 void TCalendar::ShowMonthWithoutTexts(MonthView& view) {
@@ -43,43 +40,29 @@ void TCalendar::ShowMonthWithoutTexts(MonthView& view) {
 }
 
 void TCalendar::build(MonthView& view, const ScheduleTexts& texts) {
-    FirstWeekday = WeekdayOfFirst(Year, Month); // refuses the year before the view changes
+    std::vector<MonthRow> rows = MonthRows(Year, Month, texts);
+    FirstWeekday = WeekdayOfFirst(Year, Month);
     DaysInMonth = DaysPerMonth(Year, Month);
+    // Rows past the month's end are not shown, with any text the file had for them.
+    Day = std::clamp(Day, 0, DaysInMonth);
+    view.showMonth(Year, Month, Day, std::move(rows));
+}
 
-    view.setGridVisible(false);
-    view.setRowCount(kMaxRows);
-
-    view.setCell(0, 0, kMemoMark1);
-    view.setCell(1, 0, kMemoMark2);
-    view.setCell(2, 0, std::string());
-    int weekday = FirstWeekday;
-    for (int row = 1; row < kMaxRows; ++row) {
-        view.setCell(0, row, std::to_string(row));
-        view.setCell(1, row, kWeekdayNames[weekday]);
+std::vector<MonthRow> TCalendar::MonthRows(int year, int month, const ScheduleTexts& texts) {
+    const int days = DaysPerMonth(year, month);
+    int weekday = WeekdayOfFirst(year, month);
+    std::vector<MonthRow> rows;
+    rows.reserve(static_cast<std::size_t>(days) + 1);
+    rows.push_back({kMemoMark1, kMemoMark2, {}});
+    for (int day = 1; day <= days; ++day) {
+        rows.push_back({std::to_string(day), kWeekdayNames[weekday], {}});
         weekday = (weekday + 1) % 7;
-        view.setCell(2, row, std::string());
     }
-
     for (const auto& [row, text] : texts) {
-        if (row >= 0 && row < kMaxRows)
-            view.setCell(2, row, text);
+        if (row >= 0 && row <= days)
+            rows[static_cast<std::size_t>(row)][2] = text;
     }
-
-    view.setDateControls(Year, Month);
-    view.setRow(Day);
-    // Rows past the month's end go, with any text the file had for them; the
-    // selection handler may pull Day back to the last row.
-    view.setRowCount(DaysInMonth + 1);
-    view.setGridVisible(true);
-    view.arrangeGrid();
-
-    std::string dayText;
-    if (Day >= 0 && Day <= DaysInMonth) {
-        const auto it = texts.find(Day);
-        if (it != texts.end())
-            dayText = it->second;
-    }
-    view.loadEditPane(dayText);
+    return rows;
 }
 
 void TCalendar::SelectDate(int year, int month, int day, MonthView& view) {

@@ -1,25 +1,21 @@
 #pragma once
 
+#include <array>
 #include <map>
 #include <string>
+#include <vector>
+
+// One row of the month table: the day number, the weekday name and the text, as CP932
+// bytes. Row 0 is the month memo ("メ", "モ", the memo), row r is day r.
+using MonthRow = std::array<std::string, 3>;
 
 // What the month build needs of the window that shows the month.
 class MonthView {
 public:
     virtual ~MonthView() = default;
-    virtual void setGridVisible(bool visible) = 0;
-    // Shrinking below the current row + 1 moves the current row to the new last
-    // row through the selection handler.
-    virtual void setRowCount(int count) = 0;
-    virtual void setCell(int col, int row, const std::string& text) = 0;
-    // Year box, month box and month spinner; runs none of their handlers.
-    virtual void setDateControls(int year, int month) = 0;
-    // Runs the selection handler when the row changes.
-    virtual void setRow(int row) = 0;
-    virtual void arrangeGrid() = 0;
-    // Assigns the edit pane's text (its change handler runs when the text differs)
-    // and clears its modified flag.
-    virtual void loadEditPane(const std::string& text) = 0;
+    // Shows the rows of year/month with row day selected: the grid and its arrangement,
+    // the date controls, and the edit pane loaded from the selected row.
+    virtual void showMonth(int year, int month, int day, std::vector<MonthRow> rows) = 0;
 };
 
 // The shown month, the selected row (Day 0 is the month memo row) and today.
@@ -36,9 +32,9 @@ public:
 
     void GetToday();
 
-    // Rebuilds the view of Year/Month with row Day selected. The month file is
-    // read before the view changes, so a refused year or an unreadable file
-    // leaves the view as it was.
+    // Rebuilds the view of Year/Month with row Day selected; a Day past the month's end
+    // becomes its last day. The month file is read before anything changes, so a refused
+    // year or an unreadable file leaves the fields and the view as they were.
     void ShowMonth(MonthView& view);
     // The same month with every row empty, for a month whose file cannot be read: its
     // dates, weekdays and selection are shown, its texts are not.
@@ -48,6 +44,10 @@ public:
     // field changes; when the build fails, Year, Month and Day go back to the
     // month still on screen.
     void SelectDate(int year, int month, int day, MonthView& view);
+
+    // The rows of a month (DaysPerMonth + 1 of them) with the texts by row.
+    static std::vector<MonthRow> MonthRows(int year, int month,
+                                           const std::map<int, std::string>& texts);
 
     static bool IsLeapYear(int year);
     // 0 for a month outside 1..12.

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <utility>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
@@ -25,21 +27,20 @@ bool isMarker(std::string_view line) {
 
 QString rowLabel(int row) {
     if (row == 0)
-        return QStringLiteral("（メモ）");
-    return QStringLiteral("（%1日）").arg(row);
+        return u"（メモ）"_s;
+    return u"（%1日）"_s.arg(row);
 }
 
 // A line that reads back as a marker would split the row and could overwrite
 // another day; a NUL would end the readable file there. Neither can be stored.
 void checkStorable(const std::string& text, int row) {
     if (row > kLastRow)
-        throw EFormatError(QStringLiteral("%1 行目は保存できません").arg(row));
+        throw EFormatError(u"%1 行目は保存できません"_s.arg(row));
     if (text.find('\0') != std::string::npos)
-        throw EFormatError(QStringLiteral("NUL 文字は保存できません") + rowLabel(row));
+        throw EFormatError(u"NUL 文字は保存できません"_s + rowLabel(row));
     for (const std::string& line : splitLines(text)) {
         if (isMarker(line))
-            throw EFormatError(QStringLiteral("「#<@cal>」で始まる行は保存できません") +
-                               rowLabel(row));
+            throw EFormatError(u"「#<@cal>」で始まる行は保存できません"_s + rowLabel(row));
     }
 }
 
@@ -162,29 +163,14 @@ std::string FormatSchedule(const std::vector<std::string>& rows) {
     return out;
 }
 
-ScheduleTexts ReadSchedule(int year, int month) {
+ScheduleTexts LoadSchedule(int year, int month) {
     const std::string fileName = ScheduleFileName(year, month);
     if (!FileExists(fileName))
         return {};
     return ParseSchedule(ReadFile(fileName));
 }
 
-void LoadSchedule(int year, int month, ScheduleColumn& column) {
-    const ScheduleTexts texts = ReadSchedule(year, month);
-    const int rowCount = column.rowCount();
-    for (const auto& [row, text] : texts) {
-        if (row < rowCount)
-            column.setText(row, text);
-    }
-}
-
-void SaveSchedule(int year, int month, const ScheduleColumn& column) {
-    std::vector<std::string> rows;
-    const int rowCount = column.rowCount();
-    rows.reserve(static_cast<std::size_t>(rowCount > 0 ? rowCount : 0));
-    for (int row = 0; row < rowCount; ++row)
-        rows.push_back(column.text(row));
-
+void SaveSchedule(int year, int month, const std::vector<std::string>& rows) {
     const std::string bytes = FormatSchedule(rows);
     const std::string fileName = ScheduleFileName(year, month);
     if (bytes.empty()) {

@@ -12,15 +12,6 @@ class TStringList;
 
 // ---- month file -----------------------------------------------------------
 
-// The grid's text column, as the month file sees it.
-class ScheduleColumn {
-public:
-    virtual ~ScheduleColumn() = default;
-    virtual int rowCount() const = 0;
-    virtual std::string text(int row) const = 0;
-    virtual void setText(int row, const std::string& text) = 0;
-};
-
 // Row texts by row number 0..31 (0 is the month memo).
 using ScheduleTexts = std::map<int, std::string>;
 
@@ -34,12 +25,13 @@ ScheduleTexts ParseSchedule(std::string_view bytes);
 // Throws EFormatError for a line that would read back as a marker.
 std::string FormatSchedule(const std::vector<std::string>& rows);
 
-// The texts of a month's file; empty when it has none.
-ScheduleTexts ReadSchedule(int year, int month);
-void LoadSchedule(int year, int month, ScheduleColumn& column);
-// Writes rows 0..rowCount-1, or deletes the file when none has text. Throws
-// EEncodeError, EFormatError or EFCreateError and then leaves the file as it was.
-void SaveSchedule(int year, int month, const ScheduleColumn& column);
+// The texts of a month's file; empty when it has none. Throws EFOpenError for a file
+// that cannot be read and EConvertError for a damaged one.
+ScheduleTexts LoadSchedule(int year, int month);
+// rows[r] is the text of row r (0 the month memo). Writes them, or deletes the file
+// when none has text. Throws EFormatError or EFCreateError and then leaves the file
+// as it was.
+void SaveSchedule(int year, int month, const std::vector<std::string>& rows);
 
 // ---- settings file --------------------------------------------------------
 

@@ -22,13 +22,11 @@
 #include <QMoveEvent>
 #include <QPushButton>
 
+using namespace Qt::StringLiterals;
+
 TfrmMain* frmMain = nullptr;
 
 namespace {
-
-QString u8(const char* text) {
-    return QString::fromUtf8(text);
-}
 
 bool isNormalState(Qt::WindowStates state) {
     return !(state & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
@@ -42,7 +40,7 @@ template <class W> W* named(W* widget, const char* name) {
 } // namespace
 
 TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("frmMain"));
+    setObjectName(u"frmMain"_s);
     // The window's font: "ＭＳ ゴシック", character height 12.
     QFont windowFont(decodeCp932(kDefaultFontName));
     windowFont.setPixelSize(12);
@@ -50,6 +48,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
     resize(470, 469);
 
     buildControls();
+    connectHandlers();
 
     if (!DirectoryExists(kDataDirName))
         CreateDir(kDataDirName); // a failure shows later, when a file cannot be written
@@ -72,7 +71,14 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
 }
 
 TfrmMain::~TfrmMain() {
-    m_closing = true; // destroying the pane must not commit into files
+    // The controls are destroyed after this part of the window: none of its handlers may
+    // run for them any more (a focused pane being destroyed must not commit, say).
+    for (QObject* child : findChildren<QObject*>())
+        disconnect(child, nullptr, this, nullptr);
+    grdCal->onSelectCell = nullptr;
+    grdCal->onDrawCell = nullptr;
+    grdCal->onKeyDown = nullptr;
+    cMemo->onKeyDown = nullptr;
     if (frmMain == this)
         frmMain = nullptr;
 }
@@ -86,7 +92,7 @@ void TfrmMain::buildControls() {
     udYear->setGeometry(46, 6, 15, 19);
     udYear->setRange(0, 9999);
     udYear->setAssociate(cYear);
-    Label1 = named(new QLabel(u8("年"), pnlTopLeft), "Label1");
+    Label1 = named(new QLabel(u"年"_s, pnlTopLeft), "Label1");
     Label1->move(61, 10);
     cMonth = named(new QComboBox(pnlTopLeft), "cMonth");
     cMonth->setGeometry(83, 6, 39, 20);
@@ -96,13 +102,13 @@ void TfrmMain::buildControls() {
     udMonth = named(new TUpDown(pnlTopLeft), "udMonth");
     udMonth->setGeometry(122, 6, 13, 19);
     udMonth->setRange(0, 11);
-    Label2 = named(new QLabel(u8("月"), pnlTopLeft), "Label2");
+    Label2 = named(new QLabel(u"月"_s, pnlTopLeft), "Label2");
     Label2->move(134, 10);
-    btnToday = named(new QPushButton(u8("今日"), pnlTopLeft), "btnToday");
+    btnToday = named(new QPushButton(u"今日"_s, pnlTopLeft), "btnToday");
     btnToday->setGeometry(160, 6, 39, 20);
-    btnExcel = named(new QPushButton(u8("Excel"), pnlTopLeft), "btnExcel");
+    btnExcel = named(new QPushButton(u"Excel"_s, pnlTopLeft), "btnExcel");
     btnExcel->setGeometry(205, 6, 45, 20);
-    btnCustom = named(new QPushButton(u8("設定"), pnlTopLeft), "btnCustom");
+    btnCustom = named(new QPushButton(u"設定"_s, pnlTopLeft), "btnCustom");
     btnCustom->setGeometry(256, 6, 39, 20);
     Bevel1 = named(new QFrame(pnlTop), "Bevel1");
     Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
@@ -131,59 +137,41 @@ void TfrmMain::buildControls() {
                         btnCustom, btnExcel, edtHollyday, memoTodo};
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
+}
 
-    grdCal->onSelectCell = [this](int col, int row, bool& canSelect) {
-        guarded([&] { grdCalSelectCell(col, row, canSelect); });
-    };
+// Every handler runs inside guarded(): an error it raises is reported and ends it.
+void TfrmMain::connectHandlers() {
+    grdCal->onSelectCell = guardedSlot(this, &TfrmMain::grdCalSelectCell);
+    grdCal->onKeyDown = guardedHook(this, &TfrmMain::grdCalKeyDown, true);
+    // Painting reads the settings and decoded cells and cannot fail: deliberately unguarded,
+    // as a message box in the middle of a paint would be no report at all.
     grdCal->onDrawCell = [this](QPainter& p, int col, int row, const QRect& rect, bool focused) {
         grdCalDrawCell(p, col, row, rect, focused);
     };
-    grdCal->onKeyDown = [this](QKeyEvent* e) {
-        guarded([&] { grdCalKeyDown(e); });
-    };
-    grdCal->onDblClick = [this] {
-        guarded([&] { grdCalDblClick(); });
-    };
-    cYear->onKeyPress = [this](QChar key) {
-        guarded([&] { cYearKeyPress(key); });
-    };
-    connect(udYear, &TUpDown::clicked, this, [this] { guarded([&] { udYearClick(); }); });
-    connect(cMonth, &QComboBox::activated, this,
-            [this](int index) { guarded([&] { cMonthClick(index); }); });
-    connect(udMonth, &TUpDown::clicked, this, [this] { guarded([&] { udMonthClick(); }); });
-    connect(btnToday, &QPushButton::clicked, this, [this] { guarded([&] { btnTodayClick(); }); });
+    connect(grdCal, &TStringGrid::doubleClicked, this,
+            guardedSlot(this, &TfrmMain::grdCalDblClick));
+    connect(cYear, &TYearBox::keyPressed, this, guardedSlot(this, &TfrmMain::cYearKeyPress));
+    connect(udYear, &TUpDown::clicked, this, guardedSlot(this, &TfrmMain::udYearClick));
+    connect(cMonth, &QComboBox::activated, this, guardedSlot(this, &TfrmMain::cMonthClick));
+    connect(udMonth, &TUpDown::clicked, this, guardedSlot(this, &TfrmMain::udMonthClick));
+    connect(btnToday, &QPushButton::clicked, this, guardedSlot(this, &TfrmMain::btnTodayClick));
     connect(btnCustom, &QPushButton::clicked, this, guardedSlot(this, &TfrmMain::btnCustomClick));
     connect(btnExcel, &QPushButton::clicked, this, guardedSlot(this, &TfrmMain::btnExcelClick));
-    cMemo->onEnter = [this] {
-        guarded([&] { cMemoEnter(); });
-    };
-    cMemo->onExit = [this] {
-        cMemoExit();
-    };
-    cMemo->onChange = [this] {
-        cMemoChange();
-    };
-    cMemo->onKeyDown = [this](int key, Qt::KeyboardModifiers mods) {
-        guarded([&] { cMemoKeyDown(key, mods); });
-    };
-    cMemo->onKeyPress = [this](int key) {
-        return cMemoKeyPress(key);
-    };
-    connect(Splitter1, &TSplitter::resizeRequested, this, [this](int size) {
-        m_todoHeight = size;
-        layoutControls();
-    });
-    connect(cSplitter, &TSplitter::resizeRequested, this, [this](int size) {
-        (Settings.optionViewUpDown ? m_editHeight : m_editWidth) = size;
-        layoutControls();
-    });
-    connect(cSplitter, &TSplitter::moved, this, [this] { guarded([&] { cSplitterMoved(); }); });
+    connect(cMemo, &TMemoPane::entered, this, guardedSlot(this, &TfrmMain::cMemoEnter));
+    connect(cMemo, &TMemoPane::exited, this, guardedSlot(this, &TfrmMain::cMemoExit));
+    connect(cMemo, &TMemoPane::changed, this, guardedSlot(this, &TfrmMain::cMemoChange));
+    cMemo->onKeyDown = guardedHook(this, &TfrmMain::cMemoKeyDown, true);
+    connect(Splitter1, &TSplitter::resizeRequested, this,
+            guardedSlot(this, &TfrmMain::todoPaneResized));
+    connect(cSplitter, &TSplitter::resizeRequested, this,
+            guardedSlot(this, &TfrmMain::editPaneResized));
+    connect(cSplitter, &TSplitter::moved, this, guardedSlot(this, &TfrmMain::cSplitterMoved));
     pnlTop->installEventFilter(this);
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* e) {
     if (watched == pnlTop && e->type() == QEvent::Resize)
-        pnlTopResize();
+        guarded([this] { pnlTopResize(); });
     return QWidget::eventFilter(watched, e);
 }
 
@@ -216,16 +204,11 @@ void TfrmMain::FormShow() {
 }
 
 void TfrmMain::closeEvent(QCloseEvent* e) {
-    if (m_closing) {
-        e->accept();
-        return;
-    }
     if (!FormClose() &&
-        !askYesNo(u8("保存できなかったファイルがあります。保存せずに終了しますか？"), false)) {
+        !askYesNo(u"保存できなかったファイルがあります。保存せずに終了しますか？"_s, false)) {
         e->ignore();
         return;
     }
-    m_closing = true;
     e->accept();
 }
 
@@ -295,8 +278,8 @@ void TfrmMain::SelectDate(int year, int month, int day) {
         Calendar.SelectDate(year, month, day, *this);
     } catch (...) {
         // The controls the user touched go back to the month still on screen.
-        if (m_shownYear)
-            setDateControls(m_shownYear, m_shownMonth);
+        if (m_month != Month::None)
+            setDateControls(Calendar.Year, Calendar.Month);
         throw;
     }
     monthShown(true);
@@ -305,64 +288,32 @@ void TfrmMain::SelectDate(int year, int month, int day) {
 // readable: the texts came from the month's file; otherwise no text may be typed into the
 // month, since saving it would overwrite the file that could not be read.
 void TfrmMain::monthShown(bool readable) {
-    m_shownYear = Calendar.Year;
-    m_shownMonth = Calendar.Month;
-    m_monthReadable = readable;
+    m_month = readable ? Month::Loaded : Month::Unreadable;
     cMemo->setReadOnly(!readable);
 }
 
 void TfrmMain::checkMonthEditable() const {
-    if (!m_monthReadable) {
-        throw Exception(QString::fromStdString(ScheduleFileName(m_shownYear, m_shownMonth)) +
-                        u8(" を読み込めないため、この月は編集できません"));
+    if (m_month != Month::Loaded) {
+        throw Exception(QString::fromStdString(ScheduleFileName(Calendar.Year, Calendar.Month)) +
+                        u" を読み込めないため、この月は編集できません"_s);
     }
 }
 
-namespace {
-
-class GridColumn : public ScheduleColumn {
-public:
-    explicit GridColumn(TStringGrid& grid) : m_grid(grid) {}
-    int rowCount() const override { return m_grid.RowCount(); }
-    std::string text(int row) const override { return m_grid.Cell(2, row); }
-    void setText(int row, const std::string& text) override { m_grid.setCell(2, row, text); }
-
-private:
-    TStringGrid& m_grid;
-};
-
-} // namespace
-
-void TfrmMain::SaveSchedule() {
-    // Only the month on screen may be written: never a file the user has not seen.
-    if (!m_monthReadable || Calendar.Year != m_shownYear || Calendar.Month != m_shownMonth)
-        throw Exception(u8("表示中の月を読み込めていないため、保存できません"));
-    GridColumn column(*grdCal);
-    ::SaveSchedule(Calendar.Year, Calendar.Month, column);
+// Calendar's Year and Month always name the month on screen (SelectDate puts them back when
+// a build fails), so the file written is the one the user sees.
+void TfrmMain::SaveSchedule(const std::vector<std::string>& rows) {
+    checkMonthEditable();
+    ::SaveSchedule(Calendar.Year, Calendar.Month, rows);
 }
 
-QString TfrmMain::plainCaption() const {
-    return QStringLiteral("Nimu - %1/%2/%3")
-        .arg(Calendar.Year)
-        .arg(Calendar.Month)
-        .arg(Calendar.Day);
-}
-
-// ---- MonthView ---------------------------------------------------------------
-
-void TfrmMain::setGridVisible(bool visible) {
-    // Repaints are held back instead of hiding the grid, so it keeps the keyboard focus.
-    grdCal->setUpdatesEnabled(visible);
-    if (visible)
-        grdCal->viewport()->update();
-}
-
-void TfrmMain::setRowCount(int count) {
-    grdCal->setRowCount(count);
-}
-
-void TfrmMain::setCell(int col, int row, const std::string& text) {
-    grdCal->setCell(col, row, text);
+// The build: the grid gets the month's rows, the date controls follow, the grid is arranged
+// and the edit pane is loaded from the selected row. Painting waits for the event loop, so
+// nothing half-built is ever seen.
+void TfrmMain::showMonth(int year, int month, int day, std::vector<MonthRow> rows) {
+    grdCal->setRows(std::move(rows), day);
+    setDateControls(year, month);
+    ArrangeGrid();
+    loadEditPane(grdCal->Cell(2, day));
 }
 
 void TfrmMain::setDateControls(int year, int month) {
@@ -373,24 +324,19 @@ void TfrmMain::setDateControls(int year, int month) {
     udMonth->setPosition(month - 1);
 }
 
-void TfrmMain::setRow(int row) {
-    grdCal->setRow(row);
-}
-
-void TfrmMain::arrangeGrid() {
-    ArrangeGrid();
-}
-
 void TfrmMain::loadEditPane(const std::string& text) {
     cMemo->setText(text);
     cMemo->setModified(false);
-    // Also when the row number did not change: no stale marker, no stale holiday names.
-    showSelectedDate();
+    showSelectedDate(); // the pane's change handler left the modified caption
 }
 
 void TfrmMain::showSelectedDate() {
     setWindowTitle(plainCaption());
     edtHollyday->setText(decodeCp932(Hollyday.GetName(Calendar.Month, Calendar.Day)));
+}
+
+QString TfrmMain::plainCaption() const {
+    return u"Nimu - %1/%2/%3"_s.arg(Calendar.Year).arg(Calendar.Month).arg(Calendar.Day);
 }
 
 // ---- spreadsheet export ----------------------------------------------------

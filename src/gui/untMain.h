@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <string>
+#include <vector>
 
 class QComboBox;
 class QFrame;
@@ -22,6 +23,11 @@ class TUpDown;
 class TYearBox;
 
 // The main window: the month table, the edit pane, the Todo note and the top bar.
+//
+// Wiring: Qt signals carry plain notifications (a click, entering or leaving the pane, a
+// change) and are connected with guardedSlot(), so every handler runs inside guarded();
+// a std::function hook is used only where the handler answers (the selection veto, the
+// painter, "key handled").
 class TfrmMain : public QWidget, private MonthView {
     Q_OBJECT
 
@@ -32,48 +38,52 @@ public:
     TSettings Settings;
 
     // Controls, named as in the window's design; each has its name as object name.
-    QWidget* pnlTop;
-    QWidget* pnlTopLeft;
-    TYearBox* cYear;
-    TUpDown* udYear;
-    QLabel* Label1;
-    QComboBox* cMonth;
-    TUpDown* udMonth;
-    QLabel* Label2;
-    QPushButton* btnToday;
-    QPushButton* btnExcel;
-    QPushButton* btnCustom;
-    QFrame* Bevel1;
-    TEdit* edtHollyday;
-    TMemoPane* memoTodo;
-    TSplitter* Splitter1;
-    TStringGrid* grdCal;
-    TSplitter* cSplitter;
-    TMemoPane* cMemo;
+    QWidget* pnlTop = nullptr;
+    QWidget* pnlTopLeft = nullptr;
+    TYearBox* cYear = nullptr;
+    TUpDown* udYear = nullptr;
+    QLabel* Label1 = nullptr;
+    QComboBox* cMonth = nullptr;
+    TUpDown* udMonth = nullptr;
+    QLabel* Label2 = nullptr;
+    QPushButton* btnToday = nullptr;
+    QPushButton* btnExcel = nullptr;
+    QPushButton* btnCustom = nullptr;
+    QFrame* Bevel1 = nullptr;
+    TEdit* edtHollyday = nullptr;
+    TMemoPane* memoTodo = nullptr;
+    TSplitter* Splitter1 = nullptr;
+    TStringGrid* grdCal = nullptr;
+    TSplitter* cSplitter = nullptr;
+    TMemoPane* cMemo = nullptr;
 
-    // Layout and appearance
+    // Layout and appearance; the settings dialog runs these after its OK.
     void ApplyLayout();
     void ApplyAppearance();
     void ArrangeGrid();
     void SetRowHeight(int row);
     int characterHeight() const; // h of the schedule font
-    int gridHeight() const;      // rows from TopRow, capped at the client height
 
-    // Shows Calendar's month; throws when it cannot be shown.
-    void ShowMonth();
-    // Shows another date; on failure the date and the screen stay on the shown month.
+    // Shows another date (row day of year/month); on failure the date and the screen stay
+    // on the month shown. Leaves the focus where it is.
     void SelectDate(int year, int month, int day);
-    // Writes the text column to the shown month's file.
-    void SaveSchedule();
 
-    QString plainCaption() const;
-    bool editPending() const; // the edit pane holds a change not yet committed
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
-    // Handlers
+private:
+    // Handlers, named by control and event as the window is designed.
     void FormShow();
     bool FormClose(); // runs every save; false when one failed (each failure is reported)
+    void FormResize();
     void grdCalDrawCell(QPainter& p, int col, int row, const QRect& rect, bool focused);
-    void grdCalKeyDown(QKeyEvent* e);
+    // The Parts' KeyDown and KeyPress are one QKeyEvent here: true when the key is handled.
+    bool grdCalKeyDown(QKeyEvent* e);
     void grdCalSelectCell(int col, int row, bool& canSelect);
     void grdCalDblClick();
     void cYearKeyPress(QChar key);
@@ -86,55 +96,47 @@ public:
     void cMemoEnter();
     void cMemoExit();
     void cMemoChange();
-    void cMemoKeyDown(int key, Qt::KeyboardModifiers modifiers);
-    bool cMemoKeyPress(int key);
+    bool cMemoKeyDown(QKeyEvent* e);
     void cSplitterMoved();
     void pnlTopResize();
-    void FormResize();
+    void todoPaneResized(int height); // Splitter1 dragged
+    void editPaneResized(int size);   // cSplitter dragged
 
-    bool SwallowReturn = false;
-
-protected:
-    void showEvent(QShowEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
-    void moveEvent(QMoveEvent* e) override;
-    void changeEvent(QEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* e) override;
-
-private:
     // MonthView
-    void setGridVisible(bool visible) override;
-    void setRowCount(int count) override;
-    void setCell(int col, int row, const std::string& text) override;
-    void setDateControls(int year, int month) override;
-    void setRow(int row) override;
-    void arrangeGrid() override;
-    void loadEditPane(const std::string& text) override;
+    void showMonth(int year, int month, int day, std::vector<MonthRow> rows) override;
 
     void buildControls();
+    void connectHandlers();
     void layoutControls();
-    void showSelectedDate(); // the plain caption and the day's holiday names
+    void fitTextColumnToGrid();
+    int gridHeight() const; // rows from TopRow, capped at the client height
+
+    void ShowMonth(); // Calendar's month; throws when it cannot be shown
     void monthShown(bool readable);
     void checkMonthEditable() const; // throws when the shown month's file could not be read
-    void rememberFrameOffset();
+    void setDateControls(int year, int month);
+    void loadEditPane(const std::string& text);
+    void showSelectedDate(); // the plain caption and the day's holiday names
+    QString plainCaption() const;
+
+    bool editPending() const; // the edit pane holds a change not yet committed
     void enterEditMode();
-    void commitEdit(); // the pane's changed text into its cell and the month file
-    void fitTextColumnToGrid();
+    void commitEdit(); // the pane's changed text into the month file, then into its cell
+    void SaveSchedule(const std::vector<std::string>& rows);
     void setNavigationEnabled(bool enabled);
     void navigateTo(int year, int month, int day);
+
     WindowGeometry windowGeometry() const;
     void applyWindowGeometry(const WindowGeometry& geometry);
+    void rememberFrameOffset();
 
+    enum class Month { None, Loaded, Unreadable }; // the month on screen and its texts
+    Month m_month = Month::None;
     int m_todoHeight = kDesignedTodoHeight;
     int m_editHeight = 0; // the edit pane's current size in each arrangement
     int m_editWidth = 0;
-    int m_shownYear = 0; // the month on screen, 0 before the first build
-    int m_shownMonth = 0;
-    bool m_monthReadable = false; // the shown month's texts came from its file
-    QPoint m_frameOffset;         // client area from frame while the window is in normal state
+    QPoint m_frameOffset; // client area from frame while the window is in normal state
     bool m_shown = false;
-    bool m_closing = false;
 };
 
 extern TfrmMain* frmMain;

@@ -8,16 +8,15 @@
 #include "gui/widgets/yearbox.h"
 
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTimer>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString modifiedCaption(const QString& plain) {
-    return plain + QString::fromUtf8(" （更新）");
+bool TfrmMain::editPending() const {
+    return cMemo->Modified();
 }
-
-} // namespace
 
 void TfrmMain::enterEditMode() {
     checkMonthEditable();
@@ -45,7 +44,7 @@ void TfrmMain::setNavigationEnabled(bool enabled) {
 }
 
 void TfrmMain::cMemoEnter() {
-    if (!m_monthReadable) {
+    if (m_month != Month::Loaded) {
         // Entered by a click or Tab: back to the grid, with the reason.
         QTimer::singleShot(0, grdCal, [this] { grdCal->setFocus(); });
         checkMonthEditable();
@@ -54,53 +53,47 @@ void TfrmMain::cMemoEnter() {
 }
 
 void TfrmMain::cMemoChange() {
-    setWindowTitle(modifiedCaption(plainCaption()));
+    setWindowTitle(plainCaption() + u" （更新）"_s);
 }
 
-void TfrmMain::cMemoKeyDown(int key, Qt::KeyboardModifiers modifiers) {
-    SwallowReturn = false;
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && (modifiers & Qt::ShiftModifier)) {
-        SwallowReturn = true;
+// Shift+Return commits, Esc cancels; both are handled here, so the Return that commits
+// never types a line break (the designed program discarded it with SwallowReturn).
+bool TfrmMain::cMemoKeyDown(QKeyEvent* e) {
+    const int key = e->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && (e->modifiers() & Qt::ShiftModifier)) {
         grdCal->setFocus();
-    } else if (key == Qt::Key_Escape) {
+        return true;
+    }
+    if (key == Qt::Key_Escape) {
         cMemo->setText(grdCal->Cell(2, Calendar.Day));
         cMemo->setModified(false);
         grdCal->setFocus();
+        return true;
     }
+    return false;
 }
 
-// key is the character, not the key code: Return and keypad Enter both arrive as 13.
-bool TfrmMain::cMemoKeyPress(int key) {
-    // The line break of the Shift+Return that committed must not reach the pane.
-    return !(SwallowReturn && key == 13);
-}
-
+// The month file is written first; only a text that is saved reaches the grid.
 void TfrmMain::commitEdit() {
     if (!cMemo->Modified())
         return;
     const int day = Calendar.Day;
-    const std::string saved = grdCal->Cell(2, day);
-    grdCal->setCell(2, day, cMemo->Text());
-    try {
-        SaveSchedule();
-    } catch (...) {
-        // The grid goes on holding what the file holds, so that Esc goes back to it and
-        // no later save of another day writes this text behind the user's back.
-        grdCal->setCell(2, day, saved);
-        throw;
-    }
+    std::string text = cMemo->Text();
+    std::vector<std::string> rows = grdCal->Cols(2);
+    rows.at(static_cast<std::size_t>(day)) = text;
+    SaveSchedule(rows);
+    grdCal->setCell(2, day, std::move(text));
     cMemo->setModified(false);
 }
 
 void TfrmMain::cMemoExit() {
-    if (m_closing)
-        return;
     const int day = Calendar.Day;
-    const bool committed = guarded([&] { commitEdit(); });
-    if (!committed) {
+    try {
+        commitEdit();
+    } catch (...) {
         // The text stays in the pane with its modified flag, to be corrected or saved again.
-        QTimer::singleShot(0, cMemo, [this] { enterEditMode(); });
-        return;
+        QTimer::singleShot(0, cMemo, [this] { guarded([this] { enterEditMode(); }); });
+        throw;
     }
     SetRowHeight(day);
     setNavigationEnabled(true);

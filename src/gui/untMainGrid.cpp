@@ -5,32 +5,15 @@
 #include "gui/widgets/colors.h"
 #include "gui/widgets/fonts.h"
 #include "gui/widgets/stringgrid.h"
-#include "platform/codec.h"
 
-#include <QApplication>
 #include <QPainter>
 
-#include <string_view>
+using namespace Qt::StringLiterals;
 
 namespace {
 
 const std::string& kSaturday = kWeekdayNames[6];
 const std::string& kSunday = kWeekdayNames[0];
-
-// The lines of a text split at CR LF; a text ending in CR LF has an empty last line.
-std::vector<std::string_view> splitAtCrLf(std::string_view text) {
-    std::vector<std::string_view> lines;
-    size_t start = 0;
-    for (;;) {
-        size_t pos = text.find("\r\n", start);
-        if (pos == std::string_view::npos) {
-            lines.push_back(text.substr(start));
-            return lines;
-        }
-        lines.push_back(text.substr(start, pos - start));
-        start = pos + 2;
-    }
-}
 
 } // namespace
 
@@ -68,8 +51,7 @@ void TfrmMain::grdCalDrawCell(QPainter& p, int col, int row, const QRect& rect, 
         p.setPen(toQColor(font));
         p.setClipRect(rect);
         p.drawText(QRect(left + 2, top + 2, right - left - 2, bottom - top - 2),
-                   Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                   decodeCp932(grdCal->Cell(col, row)));
+                   Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, grdCal->CellText(col, row));
         p.setClipping(false);
     }
 
@@ -87,15 +69,15 @@ void TfrmMain::grdCalDrawCell(QPainter& p, int col, int row, const QRect& rect, 
         const int h = characterHeight();
         int lineTop = top + 1;
         p.setPen(font);
-        for (std::string_view line : splitAtCrLf(grdCal->Cell(col, row))) {
-            if (lineTop < bottom - 1) {
-                const QRect area(left + 1, lineTop, right - 1 - (left + 1), bottom - 1 - lineTop);
-                p.fillRect(area, back);
-                p.setClipRect(area);
-                p.drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                           decodeCp932(line));
-                p.setClipping(false);
-            }
+        // Lines end at CR LF only; a text ending in CR LF has an empty last line.
+        for (QStringView line : QStringView(grdCal->CellText(col, row)).tokenize(u"\r\n")) {
+            if (lineTop >= bottom - 1)
+                break;
+            const QRect area(left + 1, lineTop, right - 1 - (left + 1), bottom - 1 - lineTop);
+            p.fillRect(area, back);
+            p.setClipRect(area);
+            p.drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, line.toString());
+            p.setClipping(false);
             lineTop += h;
         }
     }
@@ -142,13 +124,13 @@ void TfrmMain::fitTextColumnToGrid() {
                                3 * grdCal->GridLineWidth());
 }
 
+// Painting waits for the event loop, so the grid need not be hidden while it is arranged.
 void TfrmMain::ArrangeGrid() {
-    setGridVisible(false);
     const QFontMetrics metrics(grdCal->font(), grdCal);
-    int w0 = metrics.horizontalAdvance(QStringLiteral("33"));
+    int w0 = metrics.horizontalAdvance(u"33"_s);
     w0 += w0 / 2;
     grdCal->setColWidth(0, w0);
-    int w1 = metrics.horizontalAdvance(QString::fromUtf8("モ"));
+    int w1 = metrics.horizontalAdvance(u"モ"_s);
     w1 += w1 / 2;
     grdCal->setColWidth(1, w1);
     if (Settings.optionViewUpDown)
@@ -167,6 +149,5 @@ void TfrmMain::ArrangeGrid() {
             break;
         }
     }
-    setGridVisible(true);
     setWindowTitle(plainCaption());
 }

@@ -95,9 +95,19 @@ void TfrmMain::layoutControls() {
         grdCal->setGeometry(0, top, std::max(0, right), paneHeight);
         // A drag of cSplitter or the pane coming and going with edit mode changes the grid's
         // width without an ArrangeGrid: the text column follows.
-        if (m_shownYear != 0)
+        if (m_month != Month::None)
             fitTextColumnToGrid();
     }
+}
+
+void TfrmMain::todoPaneResized(int height) {
+    m_todoHeight = height;
+    layoutControls();
+}
+
+void TfrmMain::editPaneResized(int size) {
+    (Settings.optionViewUpDown ? m_editHeight : m_editWidth) = size;
+    layoutControls();
 }
 
 void TfrmMain::cSplitterMoved() {
@@ -118,7 +128,7 @@ void TfrmMain::resizeEvent(QResizeEvent* e) {
 
 void TfrmMain::FormResize() {
     ApplyLayout();
-    if (m_shownYear != 0) // nothing to arrange before the first month is built
+    if (m_month != Month::None) // nothing to arrange before the first month is built
         ArrangeGrid();
 }
 

@@ -5,14 +5,11 @@
 #include "gui/widgets/stringgrid.h"
 #include "gui/widgets/updown.h"
 #include "gui/widgets/yearbox.h"
+#include "platform/codec.h"
 #include "platform/sysutils.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
-
-bool TfrmMain::editPending() const {
-    return cMemo->Modified();
-}
 
 // Every move to another month ends with the grid focused; a refused one moves nothing.
 void TfrmMain::navigateTo(int year, int month, int day) {
@@ -25,49 +22,42 @@ void TfrmMain::navigateTo(int year, int month, int day) {
     grdCal->setFocus();
 }
 
-void TfrmMain::grdCalKeyDown(QKeyEvent* e) {
+// Of the modifiers only Shift counts: Ctrl+Left acts as Left.
+bool TfrmMain::grdCalKeyDown(QKeyEvent* e) {
     if (editPending()) {
         // A commit that failed still holds its text in the pane: keep the user there.
         enterEditMode();
-        return;
+        return true;
     }
     const bool shift = e->modifiers() & Qt::ShiftModifier;
     switch (e->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
         enterEditMode();
-        break;
+        return true;
     case Qt::Key_Escape:
         close();
-        break;
+        return true;
     case Qt::Key_Left:
         if (shift) {
             navigateTo(Calendar.Year - 1, Calendar.Month, 0);
         } else {
-            int year = Calendar.Year;
-            int month = Calendar.Month - 1;
-            if (month < 1) {
-                month = 12;
-                --year;
-            }
+            const int year = Calendar.Month == 1 ? Calendar.Year - 1 : Calendar.Year;
+            const int month = Calendar.Month == 1 ? 12 : Calendar.Month - 1;
             navigateTo(year, month, TCalendar::DaysPerMonth(year, month));
         }
-        break;
+        return true;
     case Qt::Key_Right:
         if (shift) {
             navigateTo(Calendar.Year + 1, Calendar.Month, 0);
         } else {
-            int year = Calendar.Year;
-            int month = Calendar.Month + 1;
-            if (month > 12) {
-                month = 1;
-                ++year;
-            }
+            const int year = Calendar.Month == 12 ? Calendar.Year + 1 : Calendar.Year;
+            const int month = Calendar.Month == 12 ? 1 : Calendar.Month + 1;
             navigateTo(year, month, 0);
         }
-        break;
+        return true;
     default:
-        break;
+        return false;
     }
 }
 
@@ -87,13 +77,11 @@ void TfrmMain::grdCalSelectCell(int /*col*/, int row, bool& canSelect) {
 void TfrmMain::cYearKeyPress(QChar key) {
     if (key != QChar(13))
         return;
-    const int year = StrToInt(cYear->maskedText().toStdString());
-    navigateTo(year, Calendar.Month, 0);
+    navigateTo(StrToInt(encodeCp932(cYear->maskedText())), Calendar.Month, 0);
 }
 
 void TfrmMain::udYearClick() {
-    const int year = StrToInt(cYear->maskedText().toStdString());
-    navigateTo(year, Calendar.Month, 0);
+    navigateTo(StrToInt(encodeCp932(cYear->maskedText())), Calendar.Month, 0);
 }
 
 void TfrmMain::cMonthClick(int index) {

@@ -8,6 +8,8 @@
 #include <iconv.h>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // One descriptor per direction and thread; iconv_open is too slow for every cell paint.
@@ -23,7 +25,7 @@ public:
 
     iconv_t get() {
         if (m_cd == reinterpret_cast<iconv_t>(-1))
-            throw Exception(QString::fromUtf8("文字コード CP932 を扱えません (iconv)"));
+            throw Exception(u"文字コード CP932 を扱えません (iconv)"_s);
         iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
         return m_cd;
     }
@@ -105,9 +107,9 @@ QString describe(const std::vector<char32_t>& chars) {
     QStringList parts;
     for (char32_t c : chars) {
         QString code = QString::number(static_cast<uint>(c), 16).toUpper().rightJustified(4, u'0');
-        parts << QString::fromUtf8("「%1」(U+%2)").arg(charText(c), code);
+        parts << u"「%1」(U+%2)"_s.arg(charText(c), code);
     }
-    return parts.join(QString::fromUtf8("、"));
+    return parts.join(u"、"_s);
 }
 
 } // namespace
@@ -145,8 +147,7 @@ std::string encodeCp932(const QString& text) {
     out.reserve(static_cast<size_t>(text.size()) * 2);
     auto failed = encode(text.toUcs4(), &out);
     if (!failed.empty()) {
-        throw EEncodeError(
-            QString::fromUtf8("次の文字は Shift_JIS で保存できません: %1").arg(describe(failed)));
+        throw EEncodeError(u"次の文字は Shift_JIS で保存できません: %1"_s.arg(describe(failed)));
     }
     return out;
 }

@@ -31,6 +31,8 @@ void civilFromDays(long long z, int& year, int& month, int& day) {
 
 constexpr long long kEpochOffset = 25569; // 1970-01-01 as a day number from 1899-12-30
 
+std::optional<TDate> g_fixedToday;
+
 bool isLeap(int y) {
     return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
 }
@@ -61,7 +63,13 @@ int DayOfWeek(TDate date) {
     return static_cast<int>(w) + 1;
 }
 
+void SetCurrentDate(std::optional<TDate> date) {
+    g_fixedToday = date;
+}
+
 TDate CurrentDate() {
+    if (g_fixedToday)
+        return *g_fixedToday;
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);

@@ -1,3 +1,5 @@
+#include "helpers.h"
+
 #include "core/calendar.h"
 #include "core/fileio.h"
 #include "core/hollyday.h"
@@ -26,50 +28,22 @@ namespace {
 
 // ---- helpers --------------------------------------------------------------
 
-QByteArray qbytes(std::string_view bytes) {
-    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
-std::string sbytes(const QByteArray& bytes) {
-    return bytes.toStdString();
-}
+// A fresh working directory with a "data" folder, for one test function or data row.
+class DataDir : public WorkDir {
+public:
+    DataDir() {
+        if (!QDir().mkdir(u"data"_s))
+            qFatal("cannot make the data folder");
+    }
+};
 
 QByteArray fixture(const char* name) {
-    QFile file(QString::fromUtf8(NIMU_TEST_DATA "/core/") + QString::fromUtf8(name));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", name);
-    return file.readAll();
+    return testData((std::string("core/") + name).c_str());
 }
 
 void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
+    QVERIFY(writeBytes(path, bytes));
 }
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("<unreadable>");
-    return file.readAll();
-}
-
-// A fresh, empty working directory with a "data" folder, for the lifetime of
-// one test function or data row.
-class WorkDir {
-public:
-    WorkDir() : m_previous(QDir::currentPath()) {
-        if (!m_dir.isValid() || !QDir::setCurrent(m_dir.path()) || !QDir().mkdir(u"data"_s))
-            qFatal("cannot prepare a working directory");
-    }
-    ~WorkDir() { QDir::setCurrent(m_previous); }
-    WorkDir(const WorkDir&) = delete;
-    WorkDir& operator=(const WorkDir&) = delete;
-
-private:
-    QTemporaryDir m_dir;
-    QString m_previous;
-};
 
 // "row=text|" for every row, in row order.
 QByteArray describe(const ScheduleTexts& texts) {
@@ -102,71 +76,23 @@ QList<QByteArray> rowsWith(int count, const std::map<int, QByteArray>& texts) {
     return rows;
 }
 
-// The grid's text column as the month file sees it.
-class FakeColumn : public ScheduleColumn {
-public:
-    explicit FakeColumn(int rowCount) : m_texts(static_cast<std::size_t>(rowCount)) {}
-    explicit FakeColumn(std::vector<std::string> texts) : m_texts(std::move(texts)) {}
-
-    int rowCount() const override { return static_cast<int>(m_texts.size()); }
-    std::string text(int row) const override { return m_texts.at(static_cast<std::size_t>(row)); }
-    void setText(int row, const std::string& text) override {
-        m_texts.at(static_cast<std::size_t>(row)) = text;
-    }
-    const std::vector<std::string>& texts() const { return m_texts; }
-
-private:
-    std::vector<std::string> m_texts;
-};
-
-// Records every call of the month build and behaves like the grid where the
-// build relies on it: moving the current row runs the selection handler, which
-// sets the calendar's Day.
+// Keeps what the month build hands over; it is handed over whole, once per build.
 class RecordingView : public MonthView {
 public:
-    explicit RecordingView(TCalendar& calendar) : m_calendar(calendar) {}
+    int builds = 0;
+    int year = 0;
+    int month = 0;
+    int day = -1;
+    std::vector<MonthRow> rows;
 
-    QList<QByteArray> calls;
-    std::vector<std::array<std::string, 3>> cells;
-    int currentRow = 0;
-    std::string editText;
-
-    void setGridVisible(bool visible) override {
-        calls << "visible " + QByteArray::number(visible);
+    void showMonth(int y, int m, int d, std::vector<MonthRow> r) override {
+        ++builds;
+        year = y;
+        month = m;
+        day = d;
+        rows = std::move(r);
     }
-    void setRowCount(int count) override {
-        calls << "rows " + QByteArray::number(count);
-        cells.resize(static_cast<std::size_t>(count));
-        if (currentRow > count - 1)
-            select(count - 1);
-    }
-    void setCell(int col, int row, const std::string& text) override {
-        calls << "cell " + QByteArray::number(col) + ' ' + QByteArray::number(row) + ' ' +
-                     qbytes(text);
-        cells.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(col)) = text;
-    }
-    void setDateControls(int year, int month) override {
-        calls << "date " + QByteArray::number(year) + ' ' + QByteArray::number(month);
-    }
-    void setRow(int row) override {
-        calls << "row " + QByteArray::number(row);
-        if (row != currentRow)
-            select(row);
-    }
-    void arrangeGrid() override { calls << "arrange"; }
-    void loadEditPane(const std::string& text) override {
-        calls << "edit " + qbytes(text);
-        editText = text;
-    }
-
-private:
-    void select(int row) {
-        calls << "selected " + QByteArray::number(row);
-        currentRow = row;
-        m_calendar.Day = row;
-    }
-
-    TCalendar& m_calendar;
+    QByteArray text(int row) const { return qbytes(rows.at(static_cast<std::size_t>(row))[2]); }
 };
 
 const char* const kWeekdays[7] = {"\x93\xfa", "\x8c\x8e", "\x89\xce", "\x90\x85",
@@ -252,15 +178,6 @@ void applyExpected(TSettings& s, WindowGeometry& g, const QByteArray& assignment
     it->second();
 }
 
-template <typename F> QString errorMessage(F&& f) {
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.message();
-    }
-    return u"<no error>"_s;
-}
-
 } // namespace
 
 class TestCore : public QObject {
@@ -277,9 +194,10 @@ private Q_SLOTS:
     void weekdayOfFirstRefused_data();
     void weekdayOfFirstRefused();
     void getToday();
-    void showMonthCallsInOrder();
-    void showMonthJanuary2000();
-    void showMonthShrinkMovesDay();
+    void showMonthHandsTheMonthToTheView();
+    void showMonthWeekdays_data();
+    void showMonthWeekdays();
+    void showMonthClampsTheDay();
     void showMonthRefused_data();
     void showMonthRefused();
     void selectDateShowsMonth();
@@ -420,83 +338,72 @@ void TestCore::getToday() {
     QCOMPARE(calendar.Year, 0); // today is not selected by GetToday
 }
 
-void TestCore::showMonthCallsInOrder() {
-    WorkDir dir;
+// The view gets the month's rows with the file's texts, and the selected day, in one go.
+void TestCore::showMonthHandsTheMonthToTheView() {
+    DataDir dir;
     writeFile(u"data/200002.cal"_s, fixture("feb30.cal"));
-
     TCalendar calendar;
     calendar.Year = 2000;
     calendar.Month = 2;
     calendar.Day = 5;
-    RecordingView view(calendar);
+    RecordingView view;
     calendar.ShowMonth(view);
 
-    QList<QByteArray> expected = {"visible 0", "rows 32"};
-    expected << QByteArray("cell 0 0 ") + kMemoCells[0] << QByteArray("cell 1 0 ") + kMemoCells[1]
-             << "cell 2 0 ";
-    for (int row = 1; row <= 31; ++row) {
-        const QByteArray r = QByteArray::number(row);
-        expected << "cell 0 " + r + ' ' + r;
-        expected << "cell 1 " + r + ' ' + kWeekdays[(2 + row - 1) % 7];
-        expected << "cell 2 " + r + ' ';
-    }
-    expected << "cell 2 0 memo\r\n"
-             << "cell 2 5 five\r\n"
-             << "cell 2 30 thirty\r\n"
-             << "date 2000 2"
-             << "row 5"
-             << "selected 5"
-             << "rows 30"
-             << "visible 1"
-             << "arrange"
-             << "edit five\r\n";
-    QCOMPARE(view.calls, expected);
-
+    QCOMPARE(view.builds, 1);
+    QCOMPARE(QList<int>({view.year, view.month, view.day}), QList<int>({2000, 2, 5}));
     QCOMPARE(calendar.FirstWeekday, 2);
     QCOMPARE(calendar.DaysInMonth, 29);
     QCOMPARE(calendar.Day, 5);
-    QVERIFY(calendar.TodayYear >= 2000);
-    // Day 30 was read but lies past the month's end.
-    QCOMPARE(view.cells.size(), std::size_t(30));
-    QCOMPARE(qbytes(view.cells[1][1]), QByteArray(kWeekdays[2])); // 火
-    QCOMPARE(qbytes(view.cells[5][1]), QByteArray(kWeekdays[6])); // 土
-    QCOMPARE(qbytes(view.cells[6][1]), QByteArray(kWeekdays[0])); // 日
-    QCOMPARE(qbytes(view.cells[29][0]), QByteArray("29"));
+    QVERIFY(calendar.TodayYear > 2000);
+    // Rows 0..29; day 30 was read but lies past the month's end.
+    QCOMPARE(view.rows.size(), std::size_t(30));
+    QCOMPARE(view.rows[0], (MonthRow{kMemoCells[0], kMemoCells[1], "memo\r\n"}));
+    QCOMPARE(view.rows[1], (MonthRow{"1", kWeekdays[2], ""}));         // 火
+    QCOMPARE(view.rows[5], (MonthRow{"5", kWeekdays[6], "five\r\n"})); // 土
+    QCOMPARE(view.rows[6], (MonthRow{"6", kWeekdays[0], ""}));         // 日
+    QCOMPARE(view.rows[29], (MonthRow{"29", kWeekdays[2], ""}));
 }
 
-void TestCore::showMonthJanuary2000() {
-    WorkDir dir;
+void TestCore::showMonthWeekdays_data() {
+    QTest::addColumn<int>("year");
+    QTest::addColumn<int>("month");
+    QTest::addColumn<QList<int>>("weekdays"); // of rows 1, 2 and the last
+    QTest::newRow("January 2000") << 2000 << 1 << QList<int>{6, 0, 1};
+    QTest::newRow("February 2000") << 2000 << 2 << QList<int>{2, 3, 2};
+    QTest::newRow("January of year 1") << 1 << 1 << QList<int>{1, 2, 3};
+}
+
+void TestCore::showMonthWeekdays() {
+    QFETCH(int, year);
+    QFETCH(int, month);
+    QFETCH(QList<int>, weekdays);
+    DataDir dir;
     TCalendar calendar;
-    calendar.Year = 2000;
-    calendar.Month = 1;
-    calendar.Day = 0;
-    RecordingView view(calendar);
+    calendar.Year = year;
+    calendar.Month = month;
+    RecordingView view;
     calendar.ShowMonth(view);
-
-    QCOMPARE(view.cells.size(), std::size_t(32));
-    QCOMPARE(qbytes(view.cells[1][1]), QByteArray(kWeekdays[6]));  // 土
-    QCOMPARE(qbytes(view.cells[2][1]), QByteArray(kWeekdays[0]));  // 日
-    QCOMPARE(qbytes(view.cells[31][1]), QByteArray(kWeekdays[1])); // 月
-    // Row 0 was already current: no selection, and the memo (empty) is loaded.
-    QVERIFY(!view.calls.contains("selected 0"));
-    QCOMPARE(view.calls.last(), QByteArray("edit "));
+    const std::size_t last = view.rows.size() - 1;
+    QCOMPARE(last, std::size_t(TCalendar::DaysPerMonth(year, month)));
+    QCOMPARE(qbytes(view.rows[1][1]), QByteArray(kWeekdays[weekdays[0]]));
+    QCOMPARE(qbytes(view.rows[2][1]), QByteArray(kWeekdays[weekdays[1]]));
+    QCOMPARE(qbytes(view.rows[last][1]), QByteArray(kWeekdays[weekdays[2]]));
 }
 
-void TestCore::showMonthShrinkMovesDay() {
-    WorkDir dir;
+// A day past the month's end becomes its last day before the view sees anything.
+void TestCore::showMonthClampsTheDay() {
+    DataDir dir;
     writeFile(u"data/200102.cal"_s, "#<@cal>28\r\nlast\r\n#<@cal>31\r\ngone\r\n#<@cal>99\r\n");
     TCalendar calendar;
     calendar.Year = 2001;
     calendar.Month = 2;
     calendar.Day = 31;
-    RecordingView view(calendar);
+    RecordingView view;
     calendar.ShowMonth(view);
-
-    // Cutting the grid to 29 rows moves the selection to day 28, and the edit
-    // pane gets that day's text, not the dropped one of day 31.
     QCOMPARE(calendar.Day, 28);
-    QCOMPARE(view.currentRow, 28);
-    QCOMPARE(qbytes(view.editText), QByteArray("last\r\n"));
+    QCOMPARE(view.day, 28);
+    QCOMPARE(view.text(28), QByteArray("last\r\n"));
+    QCOMPARE(view.rows.size(), std::size_t(29));
 }
 
 void TestCore::showMonthRefused_data() {
@@ -522,7 +429,7 @@ void TestCore::showMonthRefused() {
     QFETCH(bool, fileIsDirectory);
     QFETCH(QString, message);
 
-    WorkDir dir;
+    DataDir dir;
     const QString fileName = QString::asprintf("data/%04d%02d.cal", year, month);
     if (fileIsDirectory)
         QVERIFY(QDir().mkdir(fileName));
@@ -534,10 +441,8 @@ void TestCore::showMonthRefused() {
     calendar.Year = 2000;
     calendar.Month = 1;
     calendar.Day = 2;
-    RecordingView view(calendar);
+    RecordingView view;
     calendar.ShowMonth(view);
-    const auto cellsBefore = view.cells;
-    view.calls.clear();
 
     // SelectDate refuses and puts the date of the shown month back.
     QCOMPARE(errorMessage([&] { calendar.SelectDate(year, month, 4, view); }), message);
@@ -550,19 +455,17 @@ void TestCore::showMonthRefused() {
     calendar.Month = month;
     calendar.Day = 4;
     QCOMPARE(errorMessage([&] { calendar.ShowMonth(view); }), message);
-
-    QCOMPARE(view.calls, QList<QByteArray>());
-    QVERIFY(view.cells == cellsBefore);
-    QCOMPARE(qbytes(view.editText), QByteArray("shown\r\n"));
+    QCOMPARE(view.builds, 1);
+    QCOMPARE(calendar.Day, 4);
     QCOMPARE(calendar.FirstWeekday, 6);
     QCOMPARE(calendar.DaysInMonth, 31);
 }
 
 void TestCore::selectDateShowsMonth() {
-    WorkDir dir;
+    DataDir dir;
     writeFile(u"data/200004.cal"_s, fixture("200004.cal"));
     TCalendar calendar;
-    RecordingView view(calendar);
+    RecordingView view;
     calendar.SelectDate(2000, 4, 3, view);
 
     QCOMPARE(calendar.Year, 2000);
@@ -570,8 +473,17 @@ void TestCore::selectDateShowsMonth() {
     QCOMPARE(calendar.Day, 3);
     QCOMPARE(calendar.DaysInMonth, 30);
     QCOMPARE(calendar.FirstWeekday, 6);
-    QCOMPARE(qbytes(view.cells[0][2]), QByteArray("Quarter goals\r\n"));
-    QCOMPARE(qbytes(view.editText), QByteArray("Dentist 10:00\r\nbring the card\r\n"));
+    QCOMPARE(view.text(0), QByteArray("Quarter goals\r\n"));
+    QCOMPARE(view.text(3), QByteArray("Dentist 10:00\r\nbring the card\r\n"));
+    QCOMPARE(view.day, 3);
+
+    // A month whose file cannot be read is shown without texts.
+    QVERIFY(QDir().mkdir(u"data/200005.cal"_s));
+    calendar.Month = 5;
+    calendar.ShowMonthWithoutTexts(view);
+    QCOMPARE(view.month, 5);
+    QCOMPARE(view.rows.size(), std::size_t(32));
+    QCOMPARE(view.text(3), QByteArray());
 }
 
 // ---- holidays -------------------------------------------------------------
@@ -691,7 +603,7 @@ void TestCore::holidayReloadStartsEmpty() {
 }
 
 void TestCore::holidayLoadFromWorkingDirectory() {
-    WorkDir dir;
+    DataDir dir;
     writeFile(u"hollyday.txt"_s, fixture("hollyday.txt"));
     writeFile(u"sp_day.txt"_s, fixture("sp_day.txt"));
 
@@ -730,7 +642,7 @@ void TestCore::globalsAtStaticStart() {
         QCOMPARE(int(Hollyday.GetKind(3, 3)), int(dkSPday));
         return;
     }
-    WorkDir dir;
+    DataDir dir;
     writeFile(u"hollyday.txt"_s, fixture("hollyday.txt"));
     writeFile(u"sp_day.txt"_s, fixture("sp_day.txt"));
     QProcess child;
@@ -916,42 +828,46 @@ void TestCore::scheduleRoundTrip() {
     QCOMPARE(resaved == written, resavedUnchanged);
 }
 
+namespace {
+
+// A month's texts as rows 0..count-1 (index = row), as the window hands them over.
+std::vector<std::string> rowsOf(const ScheduleTexts& texts, int count) {
+    std::vector<std::string> rows(static_cast<std::size_t>(count));
+    for (const auto& [row, text] : texts) {
+        if (row < count)
+            rows[static_cast<std::size_t>(row)] = text;
+    }
+    return rows;
+}
+
+} // namespace
+
 void TestCore::saveAndLoadSchedule() {
-    WorkDir dir;
-    FakeColumn april(31);
-    april.setText(0, "Quarter goals");
-    april.setText(3, "Dentist 10:00\r\nbring the card");
-    april.setText(29, "Trip");
+    DataDir dir;
+    std::vector<std::string> april(31);
+    april[0] = "Quarter goals";
+    april[3] = "Dentist 10:00\r\nbring the card";
+    april[29] = "Trip";
     SaveSchedule(2000, 4, april);
-    QCOMPARE(readFile(u"data/200004.cal"_s), fixture("200004.cal"));
+    QCOMPARE(readBytes(u"data/200004.cal"_s), fixture("200004.cal"));
     QCOMPARE(QDir(u"data"_s).entryList(QDir::Files | QDir::Hidden), QStringList{u"200004.cal"_s});
 
-    FakeColumn loaded(32);
-    LoadSchedule(2000, 4, loaded);
-    QCOMPARE(qbytes(loaded.text(0)), QByteArray("Quarter goals\r\n"));
-    QCOMPARE(qbytes(loaded.text(3)), QByteArray("Dentist 10:00\r\nbring the card\r\n"));
-    QCOMPARE(qbytes(loaded.text(29)), QByteArray("Trip\r\n"));
-    QCOMPARE(qbytes(loaded.text(1)), QByteArray());
-
-    // Rows the column does not have are not written to.
-    FakeColumn shortColumn(4);
-    LoadSchedule(2000, 4, shortColumn);
-    QCOMPARE(qbytes(shortColumn.text(3)), QByteArray("Dentist 10:00\r\nbring the card\r\n"));
+    const ScheduleTexts loaded = LoadSchedule(2000, 4);
+    QCOMPARE(describe(loaded), QByteArray("0=Quarter goals\r\n|3=Dentist 10:00\r\nbring the "
+                                          "card\r\n|29=Trip\r\n|"));
 
     // Saving what was read writes the same bytes again.
-    SaveSchedule(2000, 4, loaded);
-    QCOMPARE(readFile(u"data/200004.cal"_s), fixture("200004.cal"));
+    SaveSchedule(2000, 4, rowsOf(loaded, 31));
+    QCOMPARE(readBytes(u"data/200004.cal"_s), fixture("200004.cal"));
 
     // A month without a file loads nothing.
-    FakeColumn empty(32);
-    LoadSchedule(2000, 5, empty);
-    QVERIFY(empty.texts() == std::vector<std::string>(32));
+    QVERIFY(LoadSchedule(2000, 5).empty());
 }
 
 void TestCore::saveScheduleDeletesEmptyMonth() {
-    WorkDir dir;
+    DataDir dir;
     writeFile(u"data/200004.cal"_s, fixture("200004.cal"));
-    FakeColumn blanks(std::vector<std::string>{" ", "\r\n", "", "\t \r\n"});
+    const std::vector<std::string> blanks{" ", "\r\n", "", "\t \r\n"};
     SaveSchedule(2000, 4, blanks);
     QVERIFY(!QFile::exists(u"data/200004.cal"_s));
 
@@ -962,33 +878,30 @@ void TestCore::saveScheduleDeletesEmptyMonth() {
 }
 
 void TestCore::saveScheduleRefusedKeepsFile() {
-    WorkDir dir;
+    DataDir dir;
     writeFile(u"data/200004.cal"_s, fixture("200004.cal"));
-    FakeColumn column(31);
-    column.setText(0, "new memo");
-    column.setText(7, "ok\r\n#<@cal>03\r\nwould overwrite day 3");
-    QVERIFY_THROWS_EXCEPTION(EFormatError, SaveSchedule(2000, 4, column));
-    QCOMPARE(readFile(u"data/200004.cal"_s), fixture("200004.cal"));
+    std::vector<std::string> rows(31);
+    rows[0] = "new memo";
+    rows[7] = "ok\r\n#<@cal>03\r\nwould overwrite day 3";
+    QVERIFY_THROWS_EXCEPTION(EFormatError, SaveSchedule(2000, 4, rows));
+    QCOMPARE(readBytes(u"data/200004.cal"_s), fixture("200004.cal"));
     QCOMPARE(QDir(u"data"_s).entryList(QDir::Files | QDir::Hidden), QStringList{u"200004.cal"_s});
 }
 
 void TestCore::loadScheduleDamagedChangesNothing() {
-    WorkDir dir;
+    DataDir dir;
     writeFile(u"data/200004.cal"_s, fixture("badmarker.cal"));
-    FakeColumn column(32);
-    QVERIFY_THROWS_EXCEPTION(EConvertError, LoadSchedule(2000, 4, column));
-    QVERIFY(column.texts() == std::vector<std::string>(32));
-    QCOMPARE(readFile(u"data/200004.cal"_s), fixture("badmarker.cal"));
+    QVERIFY_THROWS_EXCEPTION(EConvertError, LoadSchedule(2000, 4));
+    QCOMPARE(readBytes(u"data/200004.cal"_s), fixture("badmarker.cal"));
 }
 
 void TestCore::dayBeyondMonthGoneAfterSave() {
-    WorkDir dir;
+    DataDir dir;
     writeFile(u"data/200004.cal"_s, "#<@cal>30\r\nthirty\r\n#<@cal>31\r\nghost\r\n#<@cal>99\r\n");
-    FakeColumn april(31); // rows 0..30
-    LoadSchedule(2000, 4, april);
-    QCOMPARE(qbytes(april.text(30)), QByteArray("thirty\r\n"));
-    SaveSchedule(2000, 4, april);
-    QCOMPARE(readFile(u"data/200004.cal"_s), QByteArray("#<@cal>30\r\nthirty\r\n#<@cal>99\r\n"));
+    const ScheduleTexts april = LoadSchedule(2000, 4);
+    QCOMPARE(qbytes(april.at(31)), QByteArray("ghost\r\n"));
+    SaveSchedule(2000, 4, rowsOf(april, 31)); // rows 0..30, as April shows them
+    QCOMPARE(readBytes(u"data/200004.cal"_s), QByteArray("#<@cal>30\r\nthirty\r\n#<@cal>99\r\n"));
 }
 
 // ---- settings file --------------------------------------------------------
@@ -1094,11 +1007,11 @@ void TestCore::parseIniErrors() {
 }
 
 void TestCore::saveIniDefaults() {
-    WorkDir dir;
+    DataDir dir;
     const TSettings defaults;
     const WindowGeometry geometry{10, 20, 486, 508, std::nullopt};
     SaveIni(defaults, geometry);
-    QCOMPARE(readFile(u"nimu.ini"_s), fixture("default.ini"));
+    QCOMPARE(readBytes(u"nimu.ini"_s), fixture("default.ini"));
 
     // Reading it back over other values restores them; the Todo height comes
     // back as the designed 71 that was written for it.
@@ -1112,7 +1025,7 @@ void TestCore::saveIniDefaults() {
 }
 
 void TestCore::iniRoundTrip() {
-    WorkDir dir;
+    DataDir dir;
     TSettings settings;
     settings.colorFNormal = -1;
     settings.colorFSaturday = 0x123456;
@@ -1149,7 +1062,7 @@ void TestCore::iniRoundTrip() {
     const WindowGeometry geometry{-8, -2147483647 - 1, 1024, 768, 0};
 
     SaveIni(settings, geometry);
-    const QByteArray written = readFile(u"nimu.ini"_s);
+    const QByteArray written = readBytes(u"nimu.ini"_s);
     QVERIFY(written.startsWith("[Nimu]\r\nLeft=-8\r\nTop=-2147483648\r\n"));
     QVERIFY(written.contains("\r\noptionViewUpDown=false\r\noptionHideEdit=true\r\n"));
     QVERIFY(written.endsWith("\r\nfontSizeDate=72\r\n"));
@@ -1162,7 +1075,7 @@ void TestCore::iniRoundTrip() {
 }
 
 void TestCore::loadIniMissingOrBad() {
-    WorkDir dir;
+    DataDir dir;
     TSettings settings;
     settings.colorFDoc = 42;
     WindowGeometry geometry{1, 2, 3, 4, std::nullopt};
@@ -1180,7 +1093,7 @@ void TestCore::loadIniMissingOrBad() {
     QCOMPARE(errorMessage([&] { LoadIni(settings, geometry); }), u"'x1z' は数値ではありません"_s);
     QVERIFY(settings == settingsBefore);
     QCOMPARE(geometry, geometryBefore);
-    QCOMPARE(readFile(u"nimu.ini"_s), bad);
+    QCOMPARE(readBytes(u"nimu.ini"_s), bad);
 }
 
 // ---- Todo note ------------------------------------------------------------
@@ -1206,7 +1119,7 @@ void TestCore::normalizeLineEnds() {
 }
 
 void TestCore::todoFile() {
-    WorkDir dir;
+    DataDir dir;
     QCOMPARE(qbytes(LoadTodo()), QByteArray());
 
     writeFile(u"data/todo.txt"_s, QByteArrayLiteral("a\nb\rc\r\n\x95\x5c\0hidden\n"));
@@ -1214,10 +1127,10 @@ void TestCore::todoFile() {
 
     // The note is written exactly as given, without a final line end added.
     SaveTodo("x\ny\r\n\x83\x5c");
-    QCOMPARE(readFile(u"data/todo.txt"_s), QByteArray("x\ny\r\n\x83\x5c"));
+    QCOMPARE(readBytes(u"data/todo.txt"_s), QByteArray("x\ny\r\n\x83\x5c"));
     SaveTodo("");
     QVERIFY(QFile::exists(u"data/todo.txt"_s));
-    QCOMPARE(readFile(u"data/todo.txt"_s), QByteArray());
+    QCOMPARE(readBytes(u"data/todo.txt"_s), QByteArray());
 
     QVERIFY(QDir(u"data"_s).removeRecursively());
     QVERIFY_THROWS_EXCEPTION(EFCreateError, SaveTodo("lost?"));

@@ -1,6 +1,8 @@
 // The widgets the windows are built from, driven with real key, mouse and
 // input-method events.
 
+#include "helpers.h"
+
 #include "core/settings.h"
 #include "gui/widgets/colors.h"
 #include "gui/widgets/editpane.h"
@@ -23,7 +25,6 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSpinBox>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -33,10 +34,6 @@
 #include <vector>
 
 namespace {
-
-std::string sjis(const char* utf8) {
-    return encodeCp932(QString::fromUtf8(utf8));
-}
 
 // A grid of 32 rows of 18 pixels (19 with the line) and a viewport 195 high,
 // in an active window beside a line edit that can take the focus.
@@ -89,14 +86,12 @@ class TstWidgets : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<WorkDir> m_dir;
     QStringList m_reports;
 
 private Q_SLOTS:
     void init() {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        QVERIFY(QDir::setCurrent(m_dir->path()));
+        m_dir = std::make_unique<WorkDir>();
         m_reports.clear();
         setErrorReportHook([this](const QString& text) { m_reports << text; });
     }
@@ -104,7 +99,6 @@ private Q_SLOTS:
     void cleanup() {
         setErrorReportHook({});
         setAskYesNoHook({});
-        QDir::setCurrent(QDir::tempPath());
         m_dir.reset();
     }
 
@@ -338,7 +332,10 @@ private Q_SLOTS:
         f.grid->onKeyDown = [&](QKeyEvent* e) {
             if (e->key() != Qt::Key_Control) // QTest presses the modifier first
                 keysSeen.push_back(e->key());
-            QCOMPARE(f.grid->Row(), start); // before the grid moves
+            [&] {
+                QCOMPARE(f.grid->Row(), start);
+            }(); // before the grid moves
+            return false;
         };
         QTest::keyClick(f.grid, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(keysSeen, std::vector<int>{key});
@@ -350,17 +347,25 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("top row %1").arg(f.grid->TopRow())));
     }
 
-    void gridLeavesTabToTheFocusChain() {
+    // The key hook comes first; a key it handles goes no further, Tab included.
+    void gridKeyHookHandlesOrLeavesTheKey() {
         GridFixture f;
         std::vector<int> keysSeen;
+        bool handle = true;
         f.grid->onKeyDown = [&](QKeyEvent* e) {
             if (e->key() != Qt::Key_Control) // QTest presses the modifier first
                 keysSeen.push_back(e->key());
+            return handle;
         };
         QVERIFY(f.grid->hasFocus());
+        QTest::keyClick(f.grid, Qt::Key_Tab); // handled: the focus stays
+        QTest::keyClick(f.grid, Qt::Key_Down);
+        QVERIFY(f.grid->hasFocus());
+        QCOMPARE(f.grid->Row(), 0);
+        handle = false;
         QTest::keyClick(f.grid, Qt::Key_Tab);
         QVERIFY(f.other->hasFocus());
-        QCOMPARE(keysSeen, std::vector<int>{Qt::Key_Tab});
+        QCOMPARE(keysSeen, (std::vector<int>{Qt::Key_Tab, Qt::Key_Down, Qt::Key_Tab}));
         QVERIFY(f.selections.empty());
     }
 
@@ -376,9 +381,7 @@ private Q_SLOTS:
         QCOMPARE(f.selections, std::vector<int>{4});
 
         int doubleClicks = 0;
-        f.grid->onDblClick = [&] {
-            ++doubleClicks;
-        };
+        connect(f.grid, &TStringGrid::doubleClicked, f.grid, [&] { ++doubleClicks; });
         QTest::mouseDClick(f.grid->viewport(), Qt::LeftButton, {}, f.cellCenter(2, 4));
         QCOMPARE(doubleClicks, 1);
     }
@@ -623,11 +626,11 @@ private Q_SLOTS:
         QWidget window;
         auto* box = new TYearBox(&window);
         QString keys;
-        box->onKeyPress = [&](QChar key) {
+        connect(box, &TYearBox::keyPressed, box, [&](QChar key) {
             keys += key;
             if (key == QChar(13))
                 QCOMPARE(box->maskedText(), QStringLiteral("2031"));
-        };
+        });
         window.show();
         box->setFocus();
         box->setText(QStringLiteral("2030"));
@@ -645,9 +648,7 @@ private Q_SLOTS:
     void paneRunsOnChangeOnlyForADifferentText() {
         TMemoPane pane;
         int changes = 0;
-        pane.onChange = [&] {
-            ++changes;
-        };
+        connect(&pane, &TMemoPane::changed, &pane, [&] { ++changes; });
         pane.setText(sjis("一行目\r\n二行目"));
         QCOMPARE(changes, 1);
         QCOMPARE(pane.toPlainText(), QString::fromUtf8("一行目\n二行目"));
@@ -667,9 +668,7 @@ private Q_SLOTS:
         window.show();
         pane->setFocus();
         int changes = 0;
-        pane->onChange = [&] {
-            ++changes;
-        };
+        connect(pane, &TMemoPane::changed, pane, [&] { ++changes; });
         pane->setText("abc");
         QVERIFY(!pane->Modified());
         pane->moveCursor(QTextCursor::End);
@@ -747,42 +746,38 @@ private Q_SLOTS:
         QCOMPARE(pane->toPlainText(), QString::fromUtf8("日記😀")); // nothing dropped
     }
 
-    void paneKeyHandlersAndCompositions() {
+    void paneKeyHookAndCompositions() {
         QWidget window;
         auto* pane = new TMemoPane(&window);
         window.show();
         pane->setFocus();
         QStringList seen;
-        bool discardReturn = false;
-        pane->onKeyDown = [&](int key, Qt::KeyboardModifiers mods) {
-            if (key == Qt::Key_Shift || key == Qt::Key_Control) // QTest presses them first
-                return;
-            seen << QStringLiteral("down %1 %2").arg(key, 0, 16).arg(mods.toInt(), 0, 16);
-        };
-        pane->onKeyPress = [&](int key) {
-            seen << QStringLiteral("press %1").arg(key);
-            return !(key == 13 && discardReturn);
+        bool handleReturn = false;
+        pane->onKeyDown = [&](QKeyEvent* e) {
+            if (e->key() == Qt::Key_Shift || e->key() == Qt::Key_Control) // QTest presses these
+                return false;
+            seen << QStringLiteral("%1 %2").arg(e->key(), 0, 16).arg(e->modifiers().toInt(), 0, 16);
+            return e->key() == Qt::Key_Return && handleReturn;
         };
 
         QTest::keyClick(pane, Qt::Key_A);
-        QCOMPARE(seen, (QStringList{QStringLiteral("down 41 0"), QStringLiteral("press 97")}));
+        QCOMPARE(seen, QStringList{QStringLiteral("41 0")});
         QCOMPARE(pane->toPlainText(), QStringLiteral("a"));
 
-        // Return discarded by the handler types nothing, with or without Shift or Ctrl.
-        discardReturn = true;
+        // A Return the hook handles types nothing, with or without Shift or Ctrl.
+        handleReturn = true;
         pane->setModified(false);
         QTest::keyClick(pane, Qt::Key_Return, Qt::ShiftModifier);
         QTest::keyClick(pane, Qt::Key_Return, Qt::ShiftModifier | Qt::ControlModifier);
         QTest::keyClick(pane, Qt::Key_Return);
         QCOMPARE(pane->toPlainText(), QStringLiteral("a"));
         QVERIFY(!pane->Modified());
-        QCOMPARE(seen.size(), 8);
-        QCOMPARE(seen.at(2), QStringLiteral("down 1000004 2000000"));
-        QCOMPARE(seen.at(3), QStringLiteral("press 13"));
+        QCOMPARE(seen.size(), 4);
+        QCOMPARE(seen.at(1), QStringLiteral("1000004 2000000"));
 
         // While an input method composes, Return and Esc are its own.
         seen.clear();
-        discardReturn = false;
+        handleReturn = false;
         QInputMethodEvent preedit(QString::fromUtf8("にほん"), {});
         QApplication::sendEvent(pane, &preedit);
         QVERIFY(pane->composing());
@@ -797,7 +792,7 @@ private Q_SLOTS:
         QCOMPARE(pane->toPlainText(), QString::fromUtf8("a日本"));
         QVERIFY(pane->Modified());
         QTest::keyClick(pane, Qt::Key_Return);
-        QCOMPARE(seen.size(), 2);
+        QCOMPARE(seen.size(), 1);
         QCOMPARE(pane->Text(), sjis("a日本\r\n"));
     }
 
@@ -807,12 +802,8 @@ private Q_SLOTS:
         auto* next = new QLineEdit(&window);
         next->move(0, 200);
         int enters = 0, exits = 0;
-        pane->onEnter = [&] {
-            ++enters;
-        };
-        pane->onExit = [&] {
-            ++exits;
-        };
+        connect(pane, &TMemoPane::entered, pane, [&] { ++enters; });
+        connect(pane, &TMemoPane::exited, pane, [&] { ++exits; });
         window.show();
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));

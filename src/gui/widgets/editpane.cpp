@@ -14,11 +14,13 @@
 
 #include <utility>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // Every kind of line break the document or a text may hold, as '\n'.
 QString normalizeBreaks(QString text) {
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u"\r\n"_s, u"\n"_s);
     text.replace(u'\r', u'\n');
     text.replace(QChar::ParagraphSeparator, u'\n');
     text.replace(QChar::LineSeparator, u'\n');
@@ -46,7 +48,7 @@ std::string TMemoPane::Text() const {
     if (m_textIsSet)
         return m_setBytes;
     QString text = shownText();
-    text.replace(u'\n', QStringLiteral("\r\n"));
+    text.replace(u'\n', u"\r\n"_s);
     return encodeCp932(text);
 }
 
@@ -60,8 +62,7 @@ void TMemoPane::setText(const std::string& cp932) {
     setPlainText(text);
     m_settingText = false;
     m_lastShown = shownText();
-    if (onChange)
-        onChange();
+    Q_EMIT changed();
 }
 
 void TMemoPane::documentChanged() {
@@ -73,8 +74,7 @@ void TMemoPane::documentChanged() {
     m_lastShown = shown;
     m_modified = true;
     m_textIsSet = false;
-    if (onChange)
-        onChange();
+    Q_EMIT changed();
 }
 
 void TMemoPane::setWantTabs(bool want) {
@@ -94,22 +94,12 @@ void TMemoPane::keyPressEvent(QKeyEvent* e) {
         QPlainTextEdit::keyPressEvent(e);
         return;
     }
-    QPointer<TMemoPane> self(this);
     if (onKeyDown) {
-        onKeyDown(key, e->modifiers());
+        QPointer<TMemoPane> self(this);
+        const bool handled = onKeyDown(e);
         if (!self)
             return;
-    }
-    int character = 0;
-    if (isReturn)
-        character = 13;
-    else if (!e->text().isEmpty())
-        character = e->text().front().unicode();
-    if (character != 0 && onKeyPress) {
-        const bool pass = onKeyPress(character);
-        if (!self)
-            return;
-        if (!pass) {
+        if (handled) {
             e->accept();
             return;
         }
@@ -202,8 +192,7 @@ void TMemoPane::focusInEvent(QFocusEvent* e) {
     if (m_entered)
         return;
     m_entered = true;
-    if (onEnter)
-        onEnter();
+    Q_EMIT entered();
 }
 
 void TMemoPane::focusOutEvent(QFocusEvent* e) {
@@ -215,6 +204,5 @@ void TMemoPane::focusOutEvent(QFocusEvent* e) {
     if (!m_entered)
         return;
     m_entered = false;
-    if (onExit)
-        onExit();
+    Q_EMIT exited();
 }

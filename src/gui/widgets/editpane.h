@@ -19,7 +19,7 @@ public:
     std::string Text() const;
     // Shows the bytes, each CR LF, lone CR or lone LF as one line break. A text
     // that would show as it shows now changes nothing and runs no handler;
-    // another one replaces the text and runs onChange. Modified is not touched.
+    // another one replaces the text and emits changed(). Modified is not touched.
     void setText(const std::string& cp932);
 
     // Set by every change the user makes; the program clears it.
@@ -38,18 +38,17 @@ public:
     // dropped.
     void setFocusOnDrop(bool focus) { m_focusOnDrop = focus; }
 
+    // Every key press before the pane handles it (not while an input method composes:
+    // then Return and Esc are its own). true: the key is handled and types nothing.
+    std::function<bool(QKeyEvent* e)> onKeyDown;
+
+Q_SIGNALS:
     // Got the focus; a window switch or a popup closing gives it back without entering.
-    std::function<void()> onEnter;
-    // Is losing the focus to another control of the window (not to another
-    // window or a popup). Runs once per onEnter.
-    std::function<void()> onExit;
-    std::function<void()> onChange; // the text changed, by the user or the program
-    // Every key press (a Qt::Key), before the pane handles it. Not while an
-    // input method composes: then Return and Esc are its own and do nothing here,
-    // and other keys go straight to the editor.
-    std::function<void(int key, Qt::KeyboardModifiers mods)> onKeyDown;
-    // The character of a key press (Return as 13); false discards the key.
-    std::function<bool(int key)> onKeyPress;
+    void entered();
+    // Is losing the focus to another control of the window (not to another window or a
+    // popup). Once per entered().
+    void exited();
+    void changed(); // the text changed, by the user or the program
 
 protected:
     bool event(QEvent* e) override;
@@ -74,6 +73,6 @@ private:
     QString m_cancelled; // the text of a composition that ended with nothing committed
     QString m_held;      // a commit of that text, until it is known not to be a stale copy
     bool m_holding = false;
-    bool m_entered = false; // between onEnter and onExit
+    bool m_entered = false; // between entered() and exited()
     bool m_focusOnDrop = false;
 };

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QMessageBox>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 std::function<void(const QString&)>& errorReportHook() {
@@ -16,14 +18,14 @@ std::function<bool(const QString&)>& askYesNoHook() {
 }
 
 QString caption() {
-    return QStringLiteral("Nimu");
+    return u"Nimu"_s;
 }
 
 } // namespace
 
 QString errorReportText(const QString& message) {
-    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
-        return message + QLatin1Char('.');
+    if (!message.isEmpty() && message.back() > u'.')
+        return message + u'.';
     return message;
 }
 

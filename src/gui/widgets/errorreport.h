@@ -46,3 +46,14 @@ template <class Obj, class... Args> auto guardedSlot(Obj* object, void (Obj::*ha
         guarded([&] { (object->*handler)(args...); });
     };
 }
+
+// The same for a hook that answers (a veto, "key handled"): when the handler is ended by an
+// error, the hook gives fallback.
+template <class R, class Obj, class... Args>
+auto guardedHook(Obj* object, R (Obj::*handler)(Args...), R fallback) {
+    return [object, handler, fallback](Args... args) {
+        R answer = fallback;
+        guarded([&] { answer = (object->*handler)(args...); });
+        return answer;
+    };
+}

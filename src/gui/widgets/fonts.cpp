@@ -10,22 +10,19 @@
 #include <utility>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // The Windows names the settings may hold, with the faces that show them here.
 const std::vector<std::pair<QString, QStringList>>& substitutionTable() {
     static const std::vector<std::pair<QString, QStringList>> table = [] {
-        const QStringList gothic = {QStringLiteral("IPAGothic"),
-                                    QStringLiteral("Noto Sans Mono CJK JP"),
-                                    QStringLiteral("Noto Sans CJK JP")};
-        const QStringList pGothic = {QStringLiteral("IPAPGothic"),
-                                     QStringLiteral("Noto Sans CJK JP")};
-        const QStringList mincho = {QStringLiteral("IPAMincho"),
-                                    QStringLiteral("Noto Serif CJK JP")};
-        const QStringList pMincho = {QStringLiteral("IPAPMincho"),
-                                     QStringLiteral("Noto Serif CJK JP")};
-        const QStringList serif = {QStringLiteral("DejaVu Serif"),
-                                   QStringLiteral("Noto Serif CJK JP")};
+        const QStringList gothic = {u"IPAGothic"_s, u"Noto Sans Mono CJK JP"_s,
+                                    u"Noto Sans CJK JP"_s};
+        const QStringList pGothic = {u"IPAPGothic"_s, u"Noto Sans CJK JP"_s};
+        const QStringList mincho = {u"IPAMincho"_s, u"Noto Serif CJK JP"_s};
+        const QStringList pMincho = {u"IPAPMincho"_s, u"Noto Serif CJK JP"_s};
+        const QStringList serif = {u"DejaVu Serif"_s, u"Noto Serif CJK JP"_s};
         const struct {
             const char* name; // UTF-8
             const QStringList& faces;

@@ -13,22 +13,26 @@
 #include <algorithm>
 #include <cstdlib>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const QColor kGridLineColor(0xC0, 0xC0, 0xC0);
 constexpr int kRowsPerWheelStep = 3;
 constexpr int kBorderGrip = 2; // pixels either side of a row border that grab it
 
-// The base fill shows only a cell's first line; the window draws the rest.
-QString firstLine(const std::string& text) {
-    const auto end = text.find_first_of("\r\n");
-    return decodeCp932(std::string_view(text).substr(0, end));
+// Without a drawing handler a cell shows its first line.
+QStringView firstLine(const QString& text) {
+    qsizetype end = 0;
+    while (end < text.size() && text[end] != u'\r' && text[end] != u'\n')
+        ++end;
+    return QStringView(text).left(end);
 }
 
 } // namespace
 
 TStringGrid::TStringGrid(QWidget* parent)
-    : QAbstractScrollArea(parent), m_rows(kInitialRows),
+    : QAbstractScrollArea(parent), m_rows(kInitialRows), m_texts(kInitialRows),
       m_rowHeights(kInitialRows, kInitialRowHeight) {
     focusOnClickButNotOnScrollBars(this);
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
@@ -48,6 +52,7 @@ void TStringGrid::setRowCount(int n) {
     if (n == RowCount())
         return;
     m_rows.resize(static_cast<std::size_t>(n));
+    m_texts.resize(static_cast<std::size_t>(n));
     m_rowHeights.resize(static_cast<std::size_t>(n), m_defaultRowHeight);
     if (m_topRow >= n)
         m_topRow = n - 1;
@@ -74,7 +79,43 @@ const std::string& TStringGrid::Cell(int col, int row) const {
 void TStringGrid::setCell(int col, int row, std::string text) {
     if (col < 0 || col >= kColCount || row < 0 || row >= RowCount())
         return;
-    m_rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] = std::move(text);
+    const auto r = static_cast<std::size_t>(row);
+    const auto c = static_cast<std::size_t>(col);
+    m_texts[r][c] = decodeCp932(text);
+    m_rows[r][c] = std::move(text);
+    viewport()->update();
+}
+
+const QString& TStringGrid::CellText(int col, int row) const {
+    static const QString empty;
+    if (col < 0 || col >= kColCount || row < 0 || row >= RowCount())
+        return empty;
+    return m_texts[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
+}
+
+std::vector<std::string> TStringGrid::Cols(int col) const {
+    std::vector<std::string> texts;
+    texts.reserve(m_rows.size());
+    for (int row = 0; row < RowCount(); ++row)
+        texts.push_back(Cell(col, row));
+    return texts;
+}
+
+void TStringGrid::setRows(std::vector<RowCells> rows, int currentRow) {
+    if (rows.empty())
+        rows.resize(1);
+    std::vector<RowTexts> texts(rows.size());
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        for (std::size_t c = 0; c < rows[r].size(); ++c)
+            texts[r][c] = decodeCp932(rows[r][c]);
+    }
+    m_rows = std::move(rows);
+    m_texts = std::move(texts);
+    m_rowHeights.assign(m_rows.size(), m_defaultRowHeight);
+    m_row = std::clamp(currentRow, 0, RowCount() - 1);
+    m_topRow = std::min(m_topRow, RowCount() - 1);
+    m_sizingRow = -1;
+    updateScrollBar();
     viewport()->update();
 }
 
@@ -278,12 +319,14 @@ void TStringGrid::baseFill(QPainter& p, int col, int row, const QRect& rect) {
         text = palette().color(QPalette::HighlightedText);
     }
     p.fillRect(rect, background);
-    p.save();
-    p.setClipRect(rect);
-    p.setPen(text);
-    p.drawText(rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-               firstLine(Cell(col, row)));
-    p.restore();
+    if (!onDrawCell) {
+        p.save();
+        p.setClipRect(rect);
+        p.setPen(text);
+        p.drawText(rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                   firstLine(CellText(col, row)).toString());
+        p.restore();
+    }
     p.setBrush(background);
     p.setPen(text);
 }
@@ -324,28 +367,33 @@ void TStringGrid::resizeEvent(QResizeEvent* e) {
     updateScrollBar();
 }
 
+bool TStringGrid::handleKey(QKeyEvent* e) {
+    if (!onKeyDown)
+        return false;
+    QPointer<TStringGrid> self(this);
+    const bool handled = onKeyDown(e);
+    return handled || !self;
+}
+
 bool TStringGrid::event(QEvent* e) {
     // Tab and Backtab move the focus before keyPressEvent would see them; the
     // key handler still gets them first.
-    if (e->type() == QEvent::KeyPress && onKeyDown) {
+    if (e->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(e);
         const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
-        if (tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-            QPointer<TStringGrid> self(this);
-            onKeyDown(key);
-            if (!self)
-                return true;
+        if (tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
+            handleKey(key)) {
+            e->accept();
+            return true;
         }
     }
     return QAbstractScrollArea::event(e);
 }
 
 void TStringGrid::keyPressEvent(QKeyEvent* e) {
-    if (onKeyDown) {
-        QPointer<TStringGrid> self(this);
-        onKeyDown(e);
-        if (!self)
-            return;
+    if (handleKey(e)) {
+        e->accept();
+        return;
     }
     const int last = RowCount() - 1;
     const int page = visibleRowCount();
@@ -441,8 +489,7 @@ void TStringGrid::mouseDoubleClickEvent(QMouseEvent* e) {
         e->ignore();
         return;
     }
-    if (onDblClick)
-        onDblClick();
+    Q_EMIT doubleClicked();
 }
 
 void TStringGrid::wheelEvent(QWheelEvent* e) {

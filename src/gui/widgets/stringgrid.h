@@ -3,6 +3,7 @@
 #include <QAbstractScrollArea>
 #include <QColor>
 #include <QRect>
+#include <QString>
 
 #include <array>
 #include <functional>
@@ -19,6 +20,9 @@ class TStringGrid : public QAbstractScrollArea {
     Q_OBJECT
 
 public:
+    static constexpr int kColCount = 3;
+    using RowCells = std::array<std::string, kColCount>;
+
     explicit TStringGrid(QWidget* parent = nullptr);
 
     int ColCount() const { return kColCount; }
@@ -30,9 +34,17 @@ public:
     // moves to the new last row through onSelectCell (which cannot veto it).
     void setRowCount(int n);
 
+    // Every row at once, with the current row, as the program's own move: no onSelectCell.
+    // Row heights go back to the default.
+    void setRows(std::vector<RowCells> rows, int currentRow);
+
     // An empty text for a cell outside the grid; writes outside it are ignored.
     const std::string& Cell(int col, int row) const;
     void setCell(int col, int row, std::string text);
+    // The cell's text decoded for the screen, once per change of the cell.
+    const QString& CellText(int col, int row) const;
+    // A column's texts, row by row.
+    std::vector<std::string> Cols(int col) const;
 
     int Row() const { return m_row; }
     // Runs onSelectCell first and only when the row changes; then scrolls the
@@ -73,17 +85,20 @@ public:
 
     // Runs before the current row changes, only when it changes.
     std::function<void(int col, int row, bool& canSelect)> onSelectCell;
-    // Runs for every painted cell after the base fill; the painter's brush and
-    // pen hold the cell's base background and text colours, its font the
-    // grid's, and it is not clipped to the cell. focused: the current cell
-    // while the grid has the keyboard focus.
+    // Draws every painted cell after the base fill; the painter's brush and pen hold
+    // the cell's base background and text colours, its font the grid's, and it is not
+    // clipped to the cell. focused: the current cell while the grid has the keyboard
+    // focus. Without it the grid draws each cell's first line itself.
     std::function<void(QPainter& p, int col, int row, const QRect& rect, bool focused)> onDrawCell;
-    // Runs first for every key press; the grid's own handling follows.
-    std::function<void(QKeyEvent* e)> onKeyDown;
-    std::function<void()> onDblClick;
+    // Runs first for every key press; true: the key is handled, the grid does nothing more.
+    std::function<bool(QKeyEvent* e)> onKeyDown;
+
+Q_SIGNALS:
+    void doubleClicked();
 
 protected:
     bool event(QEvent* e) override;
+    bool handleKey(QKeyEvent* e); // runs onKeyDown; true when it handled the key
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -97,11 +112,10 @@ protected:
     void focusOutEvent(QFocusEvent* e) override;
 
 private:
-    static constexpr int kColCount = 3;
     static constexpr int kFixedCols = 2;
     static constexpr int kInitialRows = 5;
     static constexpr int kInitialRowHeight = 24;
-    using RowCells = std::array<std::string, kColCount>;
+    using RowTexts = std::array<QString, kColCount>;
 
     bool selectRow(int row, bool mayVeto);
     void scrollRowIntoView(int row);
@@ -111,6 +125,7 @@ private:
     void baseFill(QPainter& p, int col, int row, const QRect& rect);
 
     std::vector<RowCells> m_rows;
+    std::vector<RowTexts> m_texts; // m_rows decoded
     std::vector<int> m_rowHeights;
     std::array<int, kColCount> m_colWidths{64, 64, 64};
     int m_defaultRowHeight = kInitialRowHeight;

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 TUpDown::TUpDown(QWidget* parent)
     : QWidget(parent), m_up(new QToolButton(this)), m_down(new QToolButton(this)) {
     setFocusPolicy(Qt::NoFocus);
@@ -18,8 +20,8 @@ TUpDown::TUpDown(QWidget* parent)
     }
     m_up->setArrowType(Qt::UpArrow);
     m_down->setArrowType(Qt::DownArrow);
-    m_up->setObjectName(QStringLiteral("next"));
-    m_down->setObjectName(QStringLiteral("prev"));
+    m_up->setObjectName(u"next"_s);
+    m_down->setObjectName(u"prev"_s);
     connect(m_up, &QToolButton::clicked, this, [this] { step(btNext); });
     connect(m_down, &QToolButton::clicked, this, [this] { step(btPrev); });
     layoutButtons();

@@ -3,6 +3,8 @@
 #include <QKeyEvent>
 #include <QPointer>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr QChar kBlank = u'_';
@@ -10,7 +12,7 @@ constexpr QChar kBlank = u'_';
 } // namespace
 
 TYearBox::TYearBox(QWidget* parent) : QLineEdit(parent) {
-    setInputMask(QStringLiteral("0000;_"));
+    setInputMask(u"0000;_"_s);
     setInputMethodHints(Qt::ImhDigitsOnly);
 }
 
@@ -25,18 +27,16 @@ QString TYearBox::maskedText() const {
 }
 
 void TYearBox::keyPressEvent(QKeyEvent* e) {
-    if (onKeyPress) {
-        QChar key;
-        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
-            key = QChar(13);
-        else if (!e->text().isEmpty())
-            key = e->text().front();
-        if (!key.isNull()) {
-            QPointer<TYearBox> self(this);
-            onKeyPress(key);
-            if (!self)
-                return;
-        }
+    QChar key;
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+        key = QChar(13);
+    else if (!e->text().isEmpty())
+        key = e->text().front();
+    if (!key.isNull()) {
+        QPointer<TYearBox> self(this);
+        Q_EMIT keyPressed(key);
+        if (!self)
+            return;
     }
     QLineEdit::keyPressEvent(e);
 }

@@ -2,8 +2,6 @@
 
 #include <QLineEdit>
 
-#include <functional>
-
 // The year box: four optional digit positions, an unfilled one shown as "_".
 class TYearBox : public QLineEdit {
     Q_OBJECT
@@ -16,8 +14,9 @@ public:
     // spaces ("2030", "20", "2 3", "").
     QString maskedText() const;
 
+Q_SIGNALS:
     // Every typed character, Return as QChar(13), before the box handles it.
-    std::function<void(QChar key)> onKeyPress;
+    void keyPressed(QChar key);
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
