@@ -4,6 +4,7 @@
 #include "core/fileio.h"
 #include "core/hollyday.h"
 #include "core/settings.h"
+#include "platform/dates.h"
 #include "platform/errors.h"
 #include "platform/stringlist.h"
 
@@ -16,8 +17,6 @@
 #include <QTest>
 
 #include <array>
-#include <charconv>
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -99,86 +98,10 @@ const char* const kWeekdays[7] = {"\x93\xfa", "\x8c\x8e", "\x89\xce", "\x90\x85"
                                   "\x96\xd8", "\x8b\xe0", "\x93\x79"};
 const char* const kMemoCells[2] = {"\x83\x81", "\x83\x82"}; // メ, モ
 
-// Applies "key=value" the way the settings file is meant to, for the expected
-// side of the settings tests.
-void applyExpected(TSettings& s, WindowGeometry& g, const QByteArray& assignment) {
-    const qsizetype eq = assignment.indexOf('=');
-    const QByteArray key = assignment.left(eq);
-    const std::string value = sbytes(assignment.mid(eq + 1));
-    auto number = [&] {
-        int n = 0;
-        std::from_chars(value.data(), value.data() + value.size(), n);
-        return n;
-    };
-    const std::map<QByteArray, std::function<void()>> setters = {
-        {"Left",
-         [&] {
-             g.Left = number();
-         }},
-        {"Top",
-         [&] {
-             g.Top = number();
-         }},
-        {"Width",
-         [&] {
-             g.Width = number();
-         }},
-        {"Height",
-         [&] {
-             g.Height = number();
-         }},
-        {"TodoHeight",
-         [&] {
-             g.TodoHeight = number();
-         }},
-        {"EditWidth",
-         [&] {
-             s.EditWidth = number();
-         }},
-        {"EditHeight",
-         [&] {
-             s.EditHeight = number();
-         }},
-        {"optionViewUpDown",
-         [&] {
-             s.optionViewUpDown = value == "true";
-         }},
-        {"optionHideEdit",
-         [&] {
-             s.optionHideEdit = value == "true";
-         }},
-        {"colorFNormal",
-         [&] {
-             s.colorFNormal = number();
-         }},
-        {"colorBNormal",
-         [&] {
-             s.colorBNormal = number();
-         }},
-        {"colorBToday",
-         [&] {
-             s.colorBToday = number();
-         }},
-        {"fontNameSchedule",
-         [&] {
-             s.fontNameSchedule = value;
-         }},
-        {"fontNameDate",
-         [&] {
-             s.fontNameDate = value;
-         }},
-        {"fontSizeEdit",
-         [&] {
-             s.fontSizeEdit = number();
-         }},
-    };
-    const auto it = setters.find(key);
-    if (it == setters.end())
-        qFatal("no expected setter for %s", key.constData());
-    it->second();
-}
-
 } // namespace
+
+Q_DECLARE_METATYPE(TSettings)
+Q_DECLARE_METATYPE(WindowGeometry)
 
 class TestCore : public QObject {
     Q_OBJECT
@@ -330,11 +253,11 @@ void TestCore::weekdayOfFirstRefused() {
 
 void TestCore::getToday() {
     TCalendar calendar;
-    const QDate before = QDate::currentDate();
+    SetCurrentDate(EncodeDate(2024, 2, 29));
     calendar.GetToday();
-    const QDate after = QDate::currentDate();
-    const QDate today(calendar.TodayYear, calendar.TodayMonth, calendar.TodayDay);
-    QVERIFY2(today == before || today == after, qPrintable(today.toString(Qt::ISODate)));
+    SetCurrentDate(std::nullopt);
+    QCOMPARE(QList<int>({calendar.TodayYear, calendar.TodayMonth, calendar.TodayDay}),
+             QList<int>({2024, 2, 29}));
     QCOMPARE(calendar.Year, 0); // today is not selected by GetToday
 }
 
@@ -908,70 +831,85 @@ void TestCore::dayBeyondMonthGoneAfterSave() {
 
 void TestCore::parseIni_data() {
     QTest::addColumn<QByteArray>("file");
-    QTest::addColumn<QList<QByteArray>>("changes"); // from the defaults
+    QTest::addColumn<TSettings>("settings");
+    QTest::addColumn<WindowGeometry>("geometry");
 
     const QByteArray window = "[Nimu]\r\nLeft=1\r\nTop=2\r\nWidth=3\r\nHeight=4\r\n";
+    const WindowGeometry geometry{1, 2, 3, 4, std::nullopt};
     // Without the option keys both options are off.
-    const QList<QByteArray> base = {
-        "Left=1", "Top=2", "Width=3", "Height=4", "optionViewUpDown=false", "optionHideEdit=false"};
+    const TSettings optionsOff{.optionViewUpDown = false, .optionHideEdit = false};
 
-    QTest::newRow("only the window keys") << window << base;
+    QTest::newRow("only the window keys") << window << optionsOff << geometry;
     QTest::newRow("key in lower case")
-        << QByteArray("[Nimu]\r\nleft=100\r\nTop=2\r\nWidth=3\r\nHeight=4\r\n")
-        << (base + QList<QByteArray>{"Left=100"});
+        << QByteArray("[Nimu]\r\nleft=100\r\nTop=2\r\nWidth=3\r\nHeight=4\r\n") << optionsOff
+        << WindowGeometry{100, 2, 3, 4, std::nullopt};
     QTest::newRow("value True is not true")
         << window + "optionHideEdit=True\r\noptionViewUpDown=true\r\n"
-        << (base + QList<QByteArray>{"optionViewUpDown=true"});
+        << TSettings{.optionViewUpDown = true, .optionHideEdit = false} << geometry;
     QTest::newRow("blank after =")
-        << QByteArray("[Nimu]\r\nLeft= 100\r\nTop=2\r\nWidth=3\r\nHeight=4\r\n")
-        << (base + QList<QByteArray>{"Left=100"});
+        << QByteArray("[Nimu]\r\nLeft= 100\r\nTop=2\r\nWidth=3\r\nHeight=4\r\n") << optionsOff
+        << WindowGeometry{100, 2, 3, 4, std::nullopt};
     QTest::newRow("first of two lines counts")
         << QByteArray("[Nimu]\r\nLeft=5\r\nTop=2\r\nLEFT=6\r\nWidth=3\r\nHeight=4\r\n")
-        << (base + QList<QByteArray>{"Left=5"});
-    QTest::newRow("empty font name keeps the default") << window + "fontNameEdit=\r\n" << base;
+        << optionsOff << WindowGeometry{5, 2, 3, 4, std::nullopt};
+    QTest::newRow("empty font name keeps the default") << window + "fontNameEdit=\r\n"
+                                                       << optionsOff << geometry;
     QTest::newRow("font name keeps trailing blank")
         << window + "fontNameSchedule=Arial \r\nfontNameDate=\x95\x5c\x83\x5c\r\n"
-        << (base + QList<QByteArray>{"fontNameSchedule=Arial ", "fontNameDate=\x95\x5c\x83\x5c"});
+        << TSettings{.fontNameSchedule = "Arial ",
+                     .fontNameDate = "\x95\x5c\x83\x5c",
+                     .optionViewUpDown = false,
+                     .optionHideEdit = false}
+        << geometry;
     QTest::newRow("system colours in signed decimal")
         << window + "colorFNormal=-2147483633\r\ncolorBNormal=-2147483643\r\n"
-        << (base + QList<QByteArray>{"colorFNormal=-2147483633", "colorBNormal=-2147483643"});
+        << TSettings{.colorFNormal = clBtnFace,
+                     .colorBNormal = clWindow,
+                     .optionViewUpDown = false,
+                     .optionHideEdit = false}
+        << geometry;
     QTest::newRow("dollar hex") << window + "fontSizeEdit=$FF\r\ncolorBToday=0x10\r\n"
-                                << (base + QList<QByteArray>{"fontSizeEdit=255", "colorBToday=16"});
+                                << TSettings{.colorBToday = 16,
+                                             .fontSizeEdit = 255,
+                                             .optionViewUpDown = false,
+                                             .optionHideEdit = false}
+                                << geometry;
     QTest::newRow("Todo height and edit sizes")
         << window + "TodoHeight=50\r\nEditWidth=-3\r\nEditHeight=120\r\n"
-        << (base + QList<QByteArray>{"TodoHeight=50", "EditWidth=-3", "EditHeight=120"});
+        << TSettings{.optionViewUpDown = false,
+                     .optionHideEdit = false,
+                     .EditWidth = -3,
+                     .EditHeight = 120}
+        << WindowGeometry{1, 2, 3, 4, 50};
     QTest::newRow("empty Todo height and edit sizes")
         << window + "TodoHeight=\r\nEditWidth=\r\nEditHeight=\r\n"
-        << base;
+        << optionsOff << geometry;
     QTest::newRow("sections play no part")
-        << QByteArray("Left=1\r\nTop=2\r\n[Other]\r\nWidth=3\r\n[Nimu]\r\nHeight=4\r\n") << base;
+        << QByteArray("Left=1\r\nTop=2\r\n[Other]\r\nWidth=3\r\n[Nimu]\r\nHeight=4\r\n")
+        << optionsOff << geometry;
     QTest::newRow("unknown keys and lines without =")
         << window + "Foo=bar\r\ncolorBToday\r\n; comment\r\n"
-        << base;
+        << optionsOff << geometry;
     QTest::newRow("lone CR and LF line ends")
         << QByteArray("[Nimu]\nLeft=1\rTop=2\nWidth=3\r\nHeight=4\noptionHideEdit=true")
-        << (base + QList<QByteArray>{"optionHideEdit=true"});
+        << TSettings{.optionViewUpDown = false, .optionHideEdit = true} << geometry;
 }
 
 void TestCore::parseIni() {
     QFETCH(QByteArray, file);
-    QFETCH(QList<QByteArray>, changes);
-
-    TSettings expectedSettings;
-    WindowGeometry expectedGeometry;
-    for (const QByteArray& change : changes)
-        applyExpected(expectedSettings, expectedGeometry, change);
+    QFETCH(TSettings, settings);
+    QFETCH(WindowGeometry, geometry);
 
     TStringList lines;
     lines.SetText(sbytes(file));
-    TSettings settings;
-    WindowGeometry geometry;
-    ParseIni(lines, settings, geometry);
-
-    QCOMPARE(qbytes(FormatIni(settings, geometry)),
-             qbytes(FormatIni(expectedSettings, expectedGeometry)));
-    QVERIFY(settings == expectedSettings);
-    QVERIFY(geometry == expectedGeometry);
+    TSettings parsedSettings;
+    WindowGeometry parsedGeometry;
+    ParseIni(lines, parsedSettings, parsedGeometry);
+    // Compared as the file they write, so a difference shows by key.
+    QCOMPARE(qbytes(FormatIni(parsedSettings, parsedGeometry)),
+             qbytes(FormatIni(settings, geometry)));
+    QVERIFY(parsedSettings == settings);
+    QVERIFY(parsedGeometry == geometry);
 }
 
 void TestCore::parseIniErrors_data() {

@@ -14,8 +14,10 @@
 #include "gui/widgets/fonts.h"
 #include "gui/widgets/stringgrid.h"
 #include "platform/codec.h"
+#include "platform/dates.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -26,6 +28,10 @@
 
 class MainWindowFixture {
 public:
+    // The date the program takes as today in every test (a Wednesday): no test depends on
+    // the day it runs, or on midnight passing during the run.
+    const QDate today{2019, 6, 12};
+
     QStringList errors;     // every error report shown
     QStringList questions;  // every question asked
     bool answerYes = false; // the answer to questions
@@ -41,6 +47,7 @@ public:
         QVERIFY(QDir::setCurrent(dir->path()));
         errors.clear();
         questions.clear();
+        SetCurrentDate(EncodeDate(today.year(), today.month(), today.day()));
         setErrorReportHook([this](const QString& text) { errors << text; });
         setAskYesNoHook([this](const QString& text) {
             questions << text;
@@ -77,6 +84,7 @@ public:
         frmMain = nullptr;
         setErrorReportHook({});
         setAskYesNoHook({});
+        SetCurrentDate(std::nullopt);
         QDir::setCurrent(QDir::tempPath());
         dir.reset();
     }

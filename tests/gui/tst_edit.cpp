@@ -24,6 +24,7 @@ const QString kModified = u"Nimu - 2000/4/3 （更新）"_s;
 // Day 3 as a file from elsewhere has it: LF line ends, which any write turns into CR LF.
 const QByteArray kStored = "#<@cal>03\nold\n#<@cal>99\n";
 
+enum class Enter { Return, DoubleClick, Tab, Click };
 enum class Leave { ShiftReturn, CtrlShiftReturn, Esc, ClickRow, ClickTodo, ClickExcel };
 enum class Cause { FileIsDirectory, Emoji, MarkerLine };
 enum class Origin { Grid, Todo, OtherWindow };
@@ -47,6 +48,7 @@ bool dropText(QWidget* target, QPoint pos, const QString& text, Qt::DropAction a
 
 } // namespace
 
+Q_DECLARE_METATYPE(Enter)
 Q_DECLARE_METATYPE(Leave)
 Q_DECLARE_METATYPE(Cause)
 Q_DECLARE_METATYPE(Origin)
@@ -101,26 +103,35 @@ private Q_SLOTS:
     void cleanup() { f.finish(); }
 
     void entering_data() {
-        QTest::addColumn<int>("way"); // 0 Return, 1 double click, 2 Tab
+        QTest::addColumn<Enter>("way");
         QTest::addColumn<bool>("hideEdit");
-        QTest::newRow("Return") << 0 << false;
-        QTest::newRow("double click") << 1 << false;
-        QTest::newRow("Tab") << 2 << false;
-        QTest::newRow("Return, pane hidden") << 0 << true;
-        QTest::newRow("double click, pane hidden") << 1 << true;
+        QTest::newRow("Return") << Enter::Return << false;
+        QTest::newRow("double click") << Enter::DoubleClick << false;
+        QTest::newRow("Tab") << Enter::Tab << false;
+        QTest::newRow("click into the pane") << Enter::Click << false;
+        QTest::newRow("Return, pane hidden") << Enter::Return << true;
+        QTest::newRow("double click, pane hidden") << Enter::DoubleClick << true;
     }
     void entering() {
-        QFETCH(int, way);
+        QFETCH(Enter, way);
         QFETCH(bool, hideEdit);
         openOnDay3(hideEdit);
         QCOMPARE(pane()->isVisible(), !hideEdit);
-        if (way == 0)
+        switch (way) {
+        case Enter::Return:
             QTest::keyClick(&f.grid(), Qt::Key_Return);
-        else if (way == 1)
+            break;
+        case Enter::DoubleClick:
             QTest::mouseDClick(f.grid().viewport(), Qt::LeftButton, {},
                                f.grid().cellRect(2, 3).center());
-        else
+            break;
+        case Enter::Tab:
             QTest::keyClick(&f.grid(), Qt::Key_Tab);
+            break;
+        case Enter::Click:
+            QTest::mouseClick(pane()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+            break;
+        }
         QTRY_VERIFY(pane()->hasFocus());
         QVERIFY(pane()->isVisible());
         QVERIFY(!f.grid().geometry().intersects(pane()->geometry()));
@@ -346,6 +357,10 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(u"nimu.ini"_s));
         QCOMPARE(pane()->toPlainText(), typed);
         QVERIFY(pane()->Modified());
+        // Destroying the window with the pane focused and changed runs none of its handlers.
+        f.window.reset();
+        QVERIFY(!QFile::exists(kMonthFile));
+        QCOMPARE(f.errors.size(), 1);
     }
 
     // A commit whose save fails keeps the user in the pane with every character typed.

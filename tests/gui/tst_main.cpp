@@ -42,7 +42,7 @@ private Q_SLOTS:
         f.open();
         QVERIFY(QFileInfo(u"data"_s).isDir());
         QVERIFY(f.window->Settings == TSettings{});
-        const QDate today = QDate::currentDate();
+        const QDate today = f.today;
         QCOMPARE(Calendar.Year, today.year());
         QCOMPARE(Calendar.Month, today.month());
         QCOMPARE(Calendar.Day, today.day());
@@ -216,7 +216,7 @@ private Q_SLOTS:
     void unreadableMonthAtStartUp() {
         QFETCH(bool, directory);
         QFETCH(QString, message);
-        const QDate today = QDate::currentDate();
+        const QDate today = f.today;
         const QString file = QString::fromStdString(ScheduleFileName(today.year(), today.month()));
         const QByteArray damaged = "#<@cal>01\r\nkept\r\n#<@cal>ab\r\n";
         QVERIFY(QDir().mkdir(u"data"_s));
@@ -269,7 +269,7 @@ private Q_SLOTS:
     }
 
     void unreadableMonthFileIsNeverWritten() {
-        const QDate today = QDate::currentDate();
+        const QDate today = f.today;
         const QString file = QString::fromStdString(ScheduleFileName(today.year(), today.month()));
         const QByteArray damaged = "#<@cal>01\r\nkept\r\n#<@cal>ab\r\n";
         QVERIFY(QDir().mkdir(u"data"_s));
@@ -281,7 +281,7 @@ private Q_SLOTS:
 
     // The holiday box is read-only and is entered without selecting its text.
     void tabIntoTheHolidayBox() {
-        const QDate today = QDate::currentDate();
+        const QDate today = f.today;
         QVERIFY(writeBytes(u"hollyday.txt"_s,
                            u"%1 %2 Holiday"_s.arg(today.month()).arg(today.day()).toLatin1()));
         f.open();
@@ -339,15 +339,15 @@ private Q_SLOTS:
         QCOMPARE(dateCellColor(*f.window, 0, 0), rgb(s.colorBNormal)); // the memo row
 
         // Today wins over a holiday.
-        const QDate today = QDate::currentDate();
+        const QDate today = f.today;
         QVERIFY(writeBytes(u"hollyday.txt"_s,
                            u"%1 %2 today"_s.arg(today.month()).arg(today.day()).toLatin1()));
         Hollyday.Load();
         f.window->SelectDate(today.year(), today.month(), 0);
         QCOMPARE(dateCellColor(*f.window, 0, today.day()), rgb(s.colorBToday));
         QCOMPARE(dateCellColor(*f.window, 1, today.day()), rgb(s.colorBToday));
-        // The same date in an earlier year (four back, so that 29 February exists too).
-        f.window->SelectDate(today.year() - 4, today.month(), 0);
+        // The same date in another year is no longer today, and a holiday still.
+        f.window->SelectDate(today.year() - 1, today.month(), 0);
         QCOMPARE(dateCellColor(*f.window, 0, today.day()), rgb(s.colorBHollyday));
     }
 

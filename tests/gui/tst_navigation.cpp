@@ -14,6 +14,18 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+enum class Step {
+    Left,
+    Right,
+    ShiftLeft,
+    ShiftRight,
+    YearBox,
+    YearUp,
+    YearDown,
+    MonthUp,
+    MonthBoxMarch
+};
+
 // Everything that names the shown date, in one line so a mismatch shows all of it.
 QString shownState(TfrmMain& w) {
     const TStringGrid& grid = *w.grdCal;
@@ -74,6 +86,8 @@ int textColumnEnd(TStringGrid& grid) {
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Step)
 
 class TestNavigation : public QObject {
     Q_OBJECT
@@ -146,31 +160,34 @@ private Q_SLOTS:
     // A step the view cannot take leaves everything on the month shown.
     void refusedSteps_data() {
         QTest::addColumn<QDate>("start");
-        QTest::addColumn<QString>("action");
+        QTest::addColumn<Step>("step");
+        QTest::addColumn<QString>("typed"); // into the year box, a blank for a gap
         QTest::addColumn<QString>("error");
         const QString badYear = u"日付に変換できない値が渡されました."_s;
         const QString damaged = u"'ab' は数値ではありません."_s;
-        QTest::newRow("Left in January of year 1") << QDate(1, 1, 5) << u"Left"_s << badYear;
-        QTest::newRow("Shift+Left in year 1") << QDate(1, 6, 5) << u"Shift+Left"_s << badYear;
-        QTest::newRow("Right in December 9999") << QDate(9999, 12, 5) << u"Right"_s << badYear;
-        QTest::newRow("Shift+Right in 9999") << QDate(9999, 6, 5) << u"Shift+Right"_s << badYear;
-        QTest::newRow("year box 0") << QDate(2024, 2, 5) << u"year 0"_s << badYear;
-        QTest::newRow("year spinner down to 0") << QDate(1, 2, 5) << u"year down"_s << badYear;
-        QTest::newRow("empty year box")
-            << QDate(2024, 2, 5) << u"year "_s << u"'' は数値ではありません."_s;
-        QTest::newRow("year box with a gap")
-            << QDate(2024, 2, 5) << u"year 2 3"_s << u"'2 3' は数値ではありません."_s;
-        QTest::newRow("Right into a damaged month") << QDate(2024, 2, 5) << u"Right"_s << damaged;
-        QTest::newRow("month box to a damaged month")
-            << QDate(2024, 2, 5) << u"month box 3"_s << damaged;
-        QTest::newRow("month spinner to a damaged month")
-            << QDate(2024, 2, 5) << u"month up"_s << damaged;
-        QTest::newRow("year spinner to a damaged month")
-            << QDate(2023, 3, 5) << u"year up"_s << damaged;
+        const auto row = [](const char* name, QDate start, Step step, const QString& error,
+                            const QString& typed = {}) {
+            QTest::newRow(name) << start << step << typed << error;
+        };
+        row("Left in January of year 1", QDate(1, 1, 5), Step::Left, badYear);
+        row("Shift+Left in year 1", QDate(1, 6, 5), Step::ShiftLeft, badYear);
+        row("Right in December 9999", QDate(9999, 12, 5), Step::Right, badYear);
+        row("Shift+Right in 9999", QDate(9999, 6, 5), Step::ShiftRight, badYear);
+        row("year box 0", QDate(2024, 2, 5), Step::YearBox, badYear, u"0"_s);
+        row("year spinner down to 0", QDate(1, 2, 5), Step::YearDown, badYear);
+        row("empty year box", QDate(2024, 2, 5), Step::YearBox, u"'' は数値ではありません."_s,
+            u""_s);
+        row("year box with a gap", QDate(2024, 2, 5), Step::YearBox,
+            u"'2 3' は数値ではありません."_s, u"2 3"_s);
+        row("Right into a damaged month", QDate(2024, 2, 5), Step::Right, damaged);
+        row("month box to a damaged month", QDate(2024, 2, 5), Step::MonthBoxMarch, damaged);
+        row("month spinner to a damaged month", QDate(2024, 2, 5), Step::MonthUp, damaged);
+        row("year spinner to a damaged month", QDate(2023, 3, 5), Step::YearUp, damaged);
     }
     void refusedSteps() {
         QFETCH(QDate, start);
-        QFETCH(QString, action);
+        QFETCH(Step, step);
+        QFETCH(QString, typed);
         QFETCH(QString, error);
         QVERIFY(QDir().mkdir(u"data"_s));
         const QByteArray damagedFile = "#<@cal>01\r\nkept\r\n#<@cal>ab\r\n";
@@ -181,18 +198,21 @@ private Q_SLOTS:
         QCOMPARE(before, expectedState(start.year(), start.month(), start.day()));
 
         QWidget* focused = &f.grid();
-        if (action == u"Left"_s || action == u"Right"_s) {
-            QTest::keyClick(&f.grid(), action == u"Left"_s ? Qt::Key_Left : Qt::Key_Right);
-        } else if (action.startsWith(u"Shift+"_s)) {
-            QTest::keyClick(&f.grid(), action.endsWith(u"Left"_s) ? Qt::Key_Left : Qt::Key_Right,
+        switch (step) {
+        case Step::Left:
+        case Step::Right:
+            QTest::keyClick(&f.grid(), step == Step::Left ? Qt::Key_Left : Qt::Key_Right);
+            break;
+        case Step::ShiftLeft:
+        case Step::ShiftRight:
+            QTest::keyClick(&f.grid(), step == Step::ShiftLeft ? Qt::Key_Left : Qt::Key_Right,
                             Qt::ShiftModifier);
-        } else if (action.startsWith(u"year "_s) && action != u"year up"_s &&
-                   action != u"year down"_s) {
-            const QString typed = action.mid(5);
+            break;
+        case Step::YearBox:
             f.window->cYear->setFocus();
             f.window->cYear->selectAll();
             QTest::keyClick(f.window->cYear, Qt::Key_Backspace);
-            // A space stands for a position left unfilled: step over it.
+            // A blank stands for a position left unfilled: step over it.
             for (QChar c : typed) {
                 if (c == u' ')
                     QTest::keyClick(f.window->cYear, Qt::Key_Right);
@@ -202,23 +222,25 @@ private Q_SLOTS:
             QCOMPARE(f.window->cYear->maskedText(), typed);
             focused = f.window->cYear;
             QTest::keyClick(f.window->cYear, Qt::Key_Return);
-        } else if (action == u"year up"_s || action == u"year down"_s) {
-            QTest::mouseClick(spinnerArrow(f.window->udYear, action == u"year up"_s),
-                              Qt::LeftButton);
-        } else if (action == u"month up"_s) {
+            break;
+        case Step::YearUp:
+        case Step::YearDown:
+            QTest::mouseClick(spinnerArrow(f.window->udYear, step == Step::YearUp), Qt::LeftButton);
+            break;
+        case Step::MonthUp:
             QTest::mouseClick(spinnerArrow(f.window->udMonth, true), Qt::LeftButton);
-        } else if (action == u"month box 3"_s) {
+            break;
+        case Step::MonthBoxMarch:
             f.window->cMonth->setCurrentIndex(2);
             Q_EMIT f.window->cMonth->activated(2);
-        } else {
-            QFAIL("unknown action");
+            break;
         }
 
         QCOMPARE(f.errors, QStringList{error});
         QString expected = before;
-        if (error.contains(u"'' "_s) || error.contains(u"'2 3'"_s)) {
+        if (step == Step::YearBox && error != u"日付に変換できない値が渡されました."_s) {
             // A text that is no number changes nothing, not even the box: the user corrects it.
-            QCOMPARE(f.window->cYear->maskedText(), action.mid(5));
+            QCOMPARE(f.window->cYear->maskedText(), typed);
             expected.replace(u"controls %1/"_s.arg(start.year()),
                              u"controls %1/"_s.arg(f.window->cYear->text()));
         }
@@ -321,7 +343,7 @@ private Q_SLOTS:
     }
 
     void todayButton() {
-        const QDate today = QDate::currentDate();
+        const QDate today = f.today;
         QVERIFY(writeBytes(u"hollyday.txt"_s,
                            u"%1 %2 "_s.arg(today.month()).arg(today.day()).toLatin1() +
                                sjisBytes("今日の祝日") + "\r\n"));
@@ -342,6 +364,13 @@ private Q_SLOTS:
         QCOMPARE(shownState(*f.window),
                  expectedState(today.year(), today.month(), today.day(), u"今日の祝日"_s));
         QVERIFY(f.grid().hasFocus());
+
+        // Pressed after midnight, it selects the new day.
+        const QDate tomorrow = today.addDays(1);
+        SetCurrentDate(EncodeDate(tomorrow.year(), tomorrow.month(), tomorrow.day()));
+        QTest::mouseClick(f.window->btnToday, Qt::LeftButton);
+        QCOMPARE(shownState(*f.window),
+                 expectedState(tomorrow.year(), tomorrow.month(), tomorrow.day()));
         QVERIFY(f.errors.isEmpty());
     }
 

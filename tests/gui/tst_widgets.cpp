@@ -278,6 +278,26 @@ private Q_SLOTS:
         QCOMPARE(f.selections, (std::vector<int>{5, 7, 6, 6}));
     }
 
+    // The program puts a whole month in at once: no selection handler, texts decoded once.
+    void gridTakesAllRowsWithoutTheHandler() {
+        GridFixture f;
+        f.grid->setRow(3);
+        f.selections.clear();
+        std::vector<TStringGrid::RowCells> rows(30);
+        rows[29] = {"29", sjis("木"), "\x82\xa0\r\nb\xff"}; // あ, b and a byte CP932 lacks
+        f.grid->setRows(std::move(rows), 29);
+        QVERIFY(f.selections.empty());
+        QCOMPARE(f.grid->RowCount(), 30);
+        QCOMPARE(f.grid->Row(), 29);
+        QCOMPARE(f.grid->CellText(1, 29), QString::fromUtf8("木"));
+        QCOMPARE(f.grid->CellText(2, 29), QString::fromUtf8("あ\r\nb\uFFFD"));
+        QCOMPARE(f.grid->Cell(2, 29), std::string("\x82\xa0\r\nb\xff")); // the bytes stay
+        QCOMPARE(f.grid->Cols(2).at(29), f.grid->Cell(2, 29));
+        QCOMPARE(f.grid->RowHeight(5), f.grid->DefaultRowHeight());
+        f.grid->setCell(2, 29, sjis("新"));
+        QCOMPARE(f.grid->CellText(2, 29), QString::fromUtf8("新"));
+    }
+
     void gridShrinkingMovesTheCurrentRowThroughTheHandler() {
         GridFixture f;
         f.grid->setRow(31);

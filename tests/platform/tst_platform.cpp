@@ -377,10 +377,16 @@ private Q_SLOTS:
         }
     }
 
+    // Today is the system clock's date unless one is fixed, as the tests fix it.
     void today() {
+        SetCurrentDate(EncodeDate(2019, 6, 12));
+        QCOMPARE(CurrentDate(), EncodeDate(2019, 6, 12));
+        SetCurrentDate(std::nullopt);
+        const QDate before = QDate::currentDate();
         int y = 0, m = 0, d = 0;
         DecodeDate(CurrentDate(), y, m, d);
-        QCOMPARE(QDate(y, m, d), QDate::currentDate());
+        const QDate after = QDate::currentDate(); // midnight may pass in between
+        QVERIFY(QDate(y, m, d) == before || QDate(y, m, d) == after);
     }
 
 private:
