@@ -7,12 +7,15 @@
 
 #include "core/calendar.h"
 #include "core/hollyday.h"
+#include "gui/exportrun.h"
 #include "gui/untMain.h"
 #include "gui/widgets/edit.h"
 #include "gui/widgets/editpane.h"
 #include "gui/widgets/errorreport.h"
 #include "gui/widgets/fonts.h"
+#include "gui/widgets/showmessage.h"
 #include "gui/widgets/stringgrid.h"
+#include "platform/automation_recording.h"
 #include "platform/codec.h"
 #include "platform/dates.h"
 
@@ -34,6 +37,7 @@ public:
 
     QStringList errors;     // every error report shown
     QStringList questions;  // every question asked
+    QStringList messages;   // every plain message shown
     bool answerYes = false; // the answer to questions
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<TfrmMain> window;
@@ -53,6 +57,10 @@ public:
             questions << text;
             return answerYes;
         });
+        // "Excel" exports into a recording backend, never into a real office.
+        messages.clear();
+        setShowMessageHook([this](const QString& text) { messages << text; });
+        setExportAutomationHook([] { return std::make_unique<RecordingAutomation>(); });
     }
 
     // Static start-up reads the holiday files, then the window is built and shown.
@@ -84,6 +92,8 @@ public:
         frmMain = nullptr;
         setErrorReportHook({});
         setAskYesNoHook({});
+        setShowMessageHook({});
+        setExportAutomationHook({});
         SetCurrentDate(std::nullopt);
         QDir::setCurrent(QDir::tempPath());
         dir.reset();
