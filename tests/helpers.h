@@ -50,6 +50,7 @@ inline std::string sbytes(const QByteArray& bytes) {
     return bytes.toStdString();
 }
 
+#ifdef NIMU_TEST_DATA
 // A file under tests/data, by its path there ("core/200004.cal").
 inline QByteArray testData(const char* path) {
     QFile file(QStringLiteral(NIMU_TEST_DATA "/") + QString::fromUtf8(path));
@@ -57,6 +58,7 @@ inline QByteArray testData(const char* path) {
         qFatal("missing test data %s", path);
     return file.readAll();
 }
+#endif
 
 // The message of the program's error that f throws, or "<no error>".
 template <class F> QString errorMessage(F&& f) {

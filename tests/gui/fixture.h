@@ -3,7 +3,7 @@
 // A fresh main window in a fresh working directory, with the message boxes
 // recorded instead of shown.
 
-#include "helpers.h"
+#include "../helpers.h"
 
 #include "core/calendar.h"
 #include "core/hollyday.h"

@@ -57,17 +57,3 @@ private:
     std::vector<std::string> m_bodies[2];
     mutable std::string m_days[2];
 };
-
-// The shown month's column as the window hands it to the month file.
-class RowsColumn : public ScheduleColumn {
-public:
-    explicit RowsColumn(std::vector<std::string> rows) : m_rows(std::move(rows)) {}
-    int rowCount() const override { return static_cast<int>(m_rows.size()); }
-    std::string text(int row) const override { return m_rows[static_cast<std::size_t>(row)]; }
-    void setText(int row, const std::string& text) override {
-        m_rows[static_cast<std::size_t>(row)] = text;
-    }
-
-private:
-    std::vector<std::string> m_rows;
-};

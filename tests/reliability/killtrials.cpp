@@ -63,7 +63,7 @@ public:
         if (m_pid == 0) {
             close(fds[0]);
             for (long long n = first;; ++n) {
-                SaveSchedule(kTrialYear, kTrialMonth, RowsColumn(month.rows(n)));
+                SaveSchedule(kTrialYear, kTrialMonth, month.rows(n));
                 if (write(fds[1], "s", 1) != 1)
                     _exit(2);
             }
@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
 
     const BigMonth month(options.bytesPerDay);
     long long onDisk = 0; // the number of the save the file holds
-    SaveSchedule(kTrialYear, kTrialMonth, RowsColumn(month.rows(onDisk)));
+    SaveSchedule(kTrialYear, kTrialMonth, month.rows(onDisk));
     const std::size_t fileSize = month.file(0).size();
     for (long long n : {0, 1}) {
         if (month.file(n) != FormatSchedule(month.rows(n)))
@@ -250,7 +250,7 @@ int main(int argc, char** argv) {
     const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
 
     // The next save removes what the last kill left.
-    SaveSchedule(kTrialYear, kTrialMonth, RowsColumn(month.rows(onDisk + 1)));
+    SaveSchedule(kTrialYear, kTrialMonth, month.rows(onDisk + 1));
     if (entries(kDataDirName) != std::vector<std::string>{monthName})
         fail("temporary files survive a save");
     if (ReadFile(monthFile) != month.file(onDisk + 1))

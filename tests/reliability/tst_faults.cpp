@@ -65,7 +65,7 @@ void save(Writer writer, std::size_t size) {
     case Writer::Month: {
         std::vector<std::string> rows(32);
         rows[5] = text;
-        SaveSchedule(2024, 3, RowsColumn(rows));
+        SaveSchedule(2024, 3, rows);
         return;
     }
     case Writer::Todo:
@@ -152,7 +152,7 @@ private Q_SLOTS:
                                     u"data/202403 (conflicted copy).cal"_s,
                                     u"data/.syncthing.202403.cal.tmp"_s, u"data/202403.cal~"_s})
             QVERIFY(writeBytes(copy, "#<@cal>01\r\ncopy\r\n#<@cal>99\r\n"));
-        QCOMPARE(ReadSchedule(2024, 3), (ScheduleTexts{{1, "real\r\n"}}));
+        QCOMPARE(LoadSchedule(2024, 3), (ScheduleTexts{{1, "real\r\n"}}));
         const std::vector<MonthFile> months = listMonthFiles(kDataDirName);
         QCOMPARE(months.size(), std::size_t(1));
         QCOMPARE(months[0].year * 100 + months[0].month, 202403);
@@ -280,7 +280,7 @@ private Q_SLOTS:
             THollyday table;
             switch (reader) {
             case Reader::Month:
-                return errorOf([] { ReadSchedule(2024, 3); });
+                return errorOf([] { LoadSchedule(2024, 3); });
             case Reader::Todo:
                 return errorOf([] { LoadTodo(); });
             case Reader::Settings:
@@ -395,7 +395,7 @@ private Q_SLOTS:
         try {
             if (reader == Reader::Month) {
                 // row:length of every text read
-                for (const auto& [row, text] : ReadSchedule(2024, 3))
+                for (const auto& [row, text] : LoadSchedule(2024, 3))
                     outcome += u"%1:%2 "_s.arg(row).arg(text.size());
             } else if (reader == Reader::Settings) {
                 TSettings settings;
