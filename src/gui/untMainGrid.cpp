@@ -8,6 +8,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -93,16 +95,17 @@ void TfrmMain::grdCalDrawCell(QPainter& p, int col, int row, const QRect& rect, 
 }
 
 void TfrmMain::SetRowHeight(int row) {
-    const int h = characterHeight();
-    const int base = h * 3 / 2;
+    const long long h = characterHeight();
+    const long long base = h * 3 / 2;
     const std::string& text = grdCal->Cell(2, row);
-    int lines = 1;
+    long long lines = 1;
     for (size_t pos = text.find("\r\n"); pos != std::string::npos;
          pos = text.find("\r\n", pos + 2)) {
         if (pos + 2 < text.size())
             ++lines;
     }
-    grdCal->setRowHeight(row, base + (lines - 1) * h);
+    grdCal->setRowHeight(row, static_cast<int>(std::min<long long>(base + (lines - 1) * h,
+                                                                   TStringGrid::kMaxRowHeight)));
 }
 
 int TfrmMain::gridHeight() const {

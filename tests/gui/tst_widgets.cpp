@@ -161,6 +161,9 @@ private Q_SLOTS:
         QCOMPARE(characterHeight(makeFont(kDefaultFontName, 10), &device), 13);
         QCOMPARE(characterHeight(makeFont(kDefaultFontName, 11), &device), 15);
         QCOMPARE(characterHeight(makeFont(kDefaultFontName, 12), &device), 16);
+        // A size no screen shows, as a hand-edited settings file may hold, stays in range.
+        QCOMPARE(characterHeight(makeFont(kDefaultFontName, 2147483647), &device),
+                 kMaxCharacterHeight);
     }
 
     void windowsFontNamesRenderInJapaneseFaces() {

@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -70,7 +71,7 @@ int characterHeight(const QFont& font, const QPaintDevice* device) {
         dpi = device->logicalDpiY();
     else if (const QScreen* screen = QGuiApplication::primaryScreen())
         dpi = screen->logicalDotsPerInchY();
-    if (font.pointSizeF() > 0)
-        return static_cast<int>(std::lround(font.pointSizeF() * dpi / 72.0));
-    return font.pixelSize();
+    const double pixels = font.pointSizeF() > 0 ? font.pointSizeF() * dpi / 72.0 : font.pixelSize();
+    // A size from a hand-edited settings file may be absurd; the row arithmetic stays in range.
+    return static_cast<int>(std::lround(std::clamp(pixels, 0.0, double(kMaxCharacterHeight))));
 }

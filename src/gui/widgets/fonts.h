@@ -17,5 +17,6 @@ QFont makeFont(const std::string& cp932Name, int pointSize);
 
 // The character height h in pixels the row arithmetic works with:
 // round(points * dpi / 72), 12 for 9 points at 96 dpi. Not the face's metrics.
-// A null device means the primary screen.
+// A null device means the primary screen. At most kMaxCharacterHeight.
 int characterHeight(const QFont& font, const QPaintDevice* device);
+constexpr int kMaxCharacterHeight = 4096;

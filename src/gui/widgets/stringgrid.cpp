@@ -173,13 +173,13 @@ int TStringGrid::RowHeight(int row) const {
 void TStringGrid::setRowHeight(int row, int h) {
     if (row < 0 || row >= RowCount())
         return;
-    m_rowHeights[static_cast<std::size_t>(row)] = std::max(0, h);
+    m_rowHeights[static_cast<std::size_t>(row)] = std::clamp(h, 0, kMaxRowHeight);
     updateScrollBar();
     viewport()->update();
 }
 
 void TStringGrid::setDefaultRowHeight(int h) {
-    m_defaultRowHeight = std::max(0, h);
+    m_defaultRowHeight = std::clamp(h, 0, kMaxRowHeight);
 }
 
 int TStringGrid::clientWidth() const {

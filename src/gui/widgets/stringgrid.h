@@ -21,6 +21,8 @@ class TStringGrid : public QAbstractScrollArea {
 
 public:
     static constexpr int kColCount = 3;
+    // The tallest row: 32 of them still add up within an int.
+    static constexpr int kMaxRowHeight = 1 << 24;
     using RowCells = std::array<std::string, kColCount>;
 
     explicit TStringGrid(QWidget* parent = nullptr);
