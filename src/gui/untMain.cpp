@@ -167,6 +167,7 @@ void TfrmMain::connectHandlers() {
             guardedSlot(this, &TfrmMain::editPaneResized));
     connect(cSplitter, &TSplitter::moved, this, guardedSlot(this, &TfrmMain::cSplitterMoved));
     pnlTop->installEventFilter(this);
+    installFind();
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* e) {

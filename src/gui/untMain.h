@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+class QAction;
 class QComboBox;
 class QFrame;
 class QKeyEvent;
@@ -16,6 +17,8 @@ class QLabel;
 class QPainter;
 class QPushButton;
 class TEdit;
+class TfrmFind;
+struct FindHit;
 class TMemoPane;
 class TSplitter;
 class TStringGrid;
@@ -56,6 +59,9 @@ public:
     TStringGrid* grdCal = nullptr;
     TSplitter* cSplitter = nullptr;
     TMemoPane* cMemo = nullptr;
+    // Beyond the designed window: find across every month.
+    QAction* actFind = nullptr;  // Ctrl+F in the grid, "検索..." in its menu
+    TfrmFind* frmFind = nullptr; // made at the first use
 
     // Layout and appearance; the settings dialog runs these after its OK.
     void ApplyLayout();
@@ -101,6 +107,12 @@ private:
     void pnlTopResize();
     void todoPaneResized(int height); // Splitter1 dragged
     void editPaneResized(int size);   // cSplitter dragged
+
+    // Beyond the designed window: find across every month (untMainFind.cpp).
+    void installFind();                           // Ctrl+F and the grid's menu entry
+    void actFindExecute();                        // opens the find window
+    void frmFindResultChosen(const FindHit& hit); // shows the day, or the Todo note's line
+    bool editInProgress() const;                  // the edit pane has the focus or a change
 
     // MonthView
     void showMonth(int year, int month, int day, std::vector<MonthRow> rows) override;

@@ -15,11 +15,14 @@
 #include "gui/widgets/fonts.h"
 #include "gui/widgets/showmessage.h"
 #include "gui/widgets/stringgrid.h"
+#include "gui/widgets/updown.h"
+#include "gui/widgets/yearbox.h"
 #include "platform/automation_recording.h"
 #include "platform/codec.h"
 #include "platform/dates.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -102,3 +105,29 @@ public:
     TStringGrid& grid() { return *window->grdCal; }
     std::string cell(int row) { return window->grdCal->Cell(2, row); }
 };
+
+// Everything that names the shown date, in one line so a mismatch shows all of it.
+inline QString shownState(TfrmMain& w) {
+    using namespace Qt::StringLiterals;
+    const TStringGrid& grid = *w.grdCal;
+    const bool paneInLine = w.cMemo->Text() == grid.Cell(2, Calendar.Day) && !w.cMemo->Modified();
+    return u"%1/%2/%3 row %4 of %5, caption [%6], controls %7/%8/%9, holiday [%10], pane %11"_s
+        .arg(Calendar.Year)
+        .arg(Calendar.Month)
+        .arg(Calendar.Day)
+        .arg(grid.Row())
+        .arg(grid.RowCount())
+        .arg(w.windowTitle(), w.cYear->text(), w.cMonth->currentText())
+        .arg(w.udMonth->Position() + 1)
+        .arg(w.edtHollyday->text(), paneInLine ? u"in line"_s : u"stale"_s);
+}
+
+inline QString expectedState(int year, int month, int day, const QString& holiday = {}) {
+    using namespace Qt::StringLiterals;
+    return u"%1/%2/%3 row %3 of %4, caption [Nimu - %1/%2/%3], controls %1/%2/%2, holiday [%5], "
+           u"pane in line"_s.arg(year)
+               .arg(month)
+               .arg(day)
+               .arg(QDate(year, month, 1).daysInMonth() + 1)
+               .arg(holiday);
+}

@@ -26,30 +26,6 @@ enum class Step {
     MonthBoxMarch
 };
 
-// Everything that names the shown date, in one line so a mismatch shows all of it.
-QString shownState(TfrmMain& w) {
-    const TStringGrid& grid = *w.grdCal;
-    const bool paneInLine = w.cMemo->Text() == grid.Cell(2, Calendar.Day) && !w.cMemo->Modified();
-    return u"%1/%2/%3 row %4 of %5, caption [%6], controls %7/%8/%9, holiday [%10], pane %11"_s
-        .arg(Calendar.Year)
-        .arg(Calendar.Month)
-        .arg(Calendar.Day)
-        .arg(grid.Row())
-        .arg(grid.RowCount())
-        .arg(w.windowTitle(), w.cYear->text(), w.cMonth->currentText())
-        .arg(w.udMonth->Position() + 1)
-        .arg(w.edtHollyday->text(), paneInLine ? u"in line"_s : u"stale"_s);
-}
-
-QString expectedState(int year, int month, int day, const QString& holiday = {}) {
-    return u"%1/%2/%3 row %3 of %4, caption [Nimu - %1/%2/%3], controls %1/%2/%2, holiday [%5], "
-           u"pane in line"_s.arg(year)
-               .arg(month)
-               .arg(day)
-               .arg(QDate(year, month, 1).daysInMonth() + 1)
-               .arg(holiday);
-}
-
 // Holidays and month texts that make a stale holiday box or edit pane show.
 void writeNavigationFiles() {
     QVERIFY(writeBytes(u"hollyday.txt"_s, "2 29 Leap\r\n4 30 April30\r\n12 25 Xmas\r\n12 31 " +
