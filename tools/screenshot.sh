@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
 # Makes docs/screenshot.png: Nimu with a sample month, on a virtual X display
 # (Xvfb), with the date held at 5 May 2024 so that the picture comes out the
-# same every time. Builds first, like tools/run.sh.
-#   tools/screenshot.sh [OUTPUT.png]
+# same every time. Builds first, like tools/run.sh. With --find it makes
+# docs/find.png instead: the find window (Ctrl+F) over months of several years.
+#   tools/screenshot.sh [--find] [OUTPUT.png]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-out=$(realpath -m "${1:-$top/docs/screenshot.png}")
+find=
+if [[ ${1:-} == --find ]]; then
+    find=1
+    shift
+fi
+picture=screenshot.png
+[[ -n $find ]] && picture=find.png
+out=$(realpath -m "${1:-$top/docs/$picture}")
 "$top/tools/setup.sh" "$top/tools/debian-packages-docs.txt" >/dev/null
 
 work=$(mktemp -d)
@@ -85,6 +93,28 @@ sjis "$work/folder/data/202405.cal" <<'EOF'
 #<@cal>99
 EOF
 
+# For the find window: the same visit in other months and years.
+if [[ -n $find ]]; then
+    sjis "$work/folder/data/202403.cal" <<'EOF'
+#<@cal>00
+歯医者は月に一度
+#<@cal>12
+歯医者 10:00 クリーニング
+#<@cal>99
+EOF
+    sjis "$work/folder/data/202311.cal" <<'EOF'
+#<@cal>21
+歯医者 18:00（詰め物）
+#<@cal>99
+EOF
+    sjis "$work/folder/data/202210.cal" <<'EOF'
+#<@cal>04
+午後休み
+歯医者 15:00 初診
+#<@cal>99
+EOF
+fi
+
 # A display of our own: Xvfb picks a free number and tells it.
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
 pids+=($!)
@@ -111,6 +141,23 @@ if [[ -z $window ]]; then
     echo "screenshot.sh: the window did not appear" >&2
     exit 1
 fi
+
+# The find window: Ctrl+F in the table, then the text typed into its box.
+if [[ -n $find ]]; then
+    xdotool windowfocus --sync "$window" key ctrl+f
+    window=
+    for _ in $(seq 100); do
+        window=$(xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) "検索".*/\1/p')
+        [[ -n $window ]] && break
+        sleep 0.1
+    done
+    if [[ -z $window ]]; then
+        echo "screenshot.sh: the find window did not appear" >&2
+        exit 1
+    fi
+    xdotool windowfocus --sync "$window" type --delay 50 "歯医者"
+fi
+
 sleep 1 # let it paint
 xwd -id "$window" -silent | convert xwd:- "png:$out"
 echo "wrote $out"
