@@ -196,6 +196,7 @@ void ParseIni(const TStringList& lines, TSettings& settings, WindowGeometry& geo
     setIntIfPresent(lines, "EditHeight", settings.EditHeight);
     settings.optionViewUpDown = lines.Values("optionViewUpDown") == "true";
     settings.optionHideEdit = lines.Values("optionHideEdit") == "true";
+    settings.optionAutoHoliday = lines.Values("optionAutoHoliday") == "true";
 
     for (const ColorKey& color : kColorKeys)
         setIntIfPresent(lines, color.key, settings.*color.field);
@@ -226,6 +227,10 @@ std::string FormatIni(const TSettings& settings, const WindowGeometry& geometry)
         appendLine(out, font.key, settings.*font.field);
     for (const IntKey& size : kFontSizeKeys)
         appendLine(out, size.key, IntToStr(settings.*size.field));
+    // Beyond the 37 keys, and only when on: the file of a user who keeps the
+    // national holidays off stays as it was.
+    if (settings.optionAutoHoliday)
+        appendLine(out, "optionAutoHoliday", "true");
     return out;
 }
 

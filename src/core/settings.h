@@ -55,6 +55,9 @@ struct TSettings {
     bool optionHideEdit = false;  // edit pane hidden outside edit mode
     int EditWidth = 0;            // pixels; 0 or less: not set
     int EditHeight = 0;
+    // Japan's national holidays painted and named beside the user's own. On at a
+    // first start; a settings file without the key (an older one) keeps it off.
+    bool optionAutoHoliday = true;
 
     bool operator==(const TSettings&) const = default;
 };

@@ -195,6 +195,7 @@ void TfrmCustom::FormShow() {
     }
     rgView->setItemIndex(settings.optionViewUpDown ? 0 : 1);
     chkHideEdit->setChecked(settings.optionHideEdit);
+    chkAutoHoliday->setChecked(settings.optionAutoHoliday);
 }
 
 // ---- colours -------------------------------------------------------------------
@@ -302,12 +303,18 @@ void TfrmCustom::btnOKClick() {
         settings.*kFontSize[i] = v.fontSizes[i];
     settings.optionViewUpDown = rgView->ItemIndex() == 0;
     settings.optionHideEdit = chkHideEdit->isChecked();
+    const bool nationalHolidaysToggled = settings.optionAutoHoliday != chkAutoHoliday->isChecked();
+    settings.optionAutoHoliday = chkAutoHoliday->isChecked();
     // The settings loaded now are the dialog's: names typed from here on are new again.
     m_fontNameBytes = v.fontNames;
 
     m_main.ApplyAppearance();
     m_main.ApplyLayout();
     m_main.ArrangeGrid();
+    // The names in the box follow a change of the national holidays at once (the table's
+    // colours follow with the repaint).
+    if (nationalHolidaysToggled)
+        m_main.ShowHolidayNames();
     accept();
 }
 

@@ -57,6 +57,7 @@ public:
     QLabel* pnlSample;
     TRadioGroup* rgView;
     QCheckBox* chkHideEdit;
+    QCheckBox* chkAutoHoliday; // beyond the designed dialog: Japan's national holidays
     QPushButton* btnOK;
     QPushButton* btnCancel;
     TColorDialog cColorDialog;

@@ -118,7 +118,8 @@ void TfrmCustom::buildControls() {
     setTabOrder(cmbSize4, lstColor);
     setTabOrder(lstColor, rgView);
     setTabOrder(rgView, chkHideEdit);
-    setTabOrder(chkHideEdit, btnOK);
+    setTabOrder(chkHideEdit, chkAutoHoliday);
+    setTabOrder(chkAutoHoliday, btnOK);
     setTabOrder(btnOK, btnCancel);
 
     // The first opening shows the page "表示"; later ones the page last shown.
@@ -246,6 +247,9 @@ void TfrmCustom::buildViewPage() {
         named(new QCheckBox(u"編集モードのとき以外は編集領域を隠す"_s, page), u"chkHideEdit"_s);
     chkHideEdit->setGeometry(scaled(216, 344, 297, 17));
     // Further view options go below, one row of 24 each (216, 368, ...).
+    chkAutoHoliday =
+        named(new QCheckBox(u"国民の祝日を自動で表示する"_s, page), u"chkAutoHoliday"_s);
+    chkAutoHoliday->setGeometry(scaled(216, 368, 297, 17));
 }
 
 void TfrmCustom::buildAboutPage() {

@@ -1,5 +1,6 @@
 #include "gui/untMain.h"
 
+#include "core/holidays_jp.h"
 #include "core/hollyday.h"
 #include "gui/exportrun.h"
 #include "gui/untCustom.h"
@@ -333,7 +334,16 @@ void TfrmMain::loadEditPane(const std::string& text) {
 
 void TfrmMain::showSelectedDate() {
     setWindowTitle(plainCaption());
-    edtHollyday->setText(decodeCp932(Hollyday.GetName(Calendar.Month, Calendar.Day)));
+    ShowHolidayNames();
+}
+
+void TfrmMain::ShowHolidayNames() {
+    // With Japan's national holidays on, a date the user's files do not name shows its
+    // national name, and one they name shows both when the names differ.
+    edtHollyday->setText(
+        decodeCp932(Settings.optionAutoHoliday
+                        ? HolidayBoxName(Hollyday, Calendar.Year, Calendar.Month, Calendar.Day)
+                        : Hollyday.GetName(Calendar.Month, Calendar.Day)));
 }
 
 QString TfrmMain::plainCaption() const {

@@ -73,6 +73,8 @@ public:
     // Shows another date (row day of year/month); on failure the date and the screen stay
     // on the month shown. Leaves the focus where it is.
     void SelectDate(int year, int month, int day);
+    // The selected date's holiday and anniversary names into the holiday box.
+    void ShowHolidayNames();
 
 protected:
     void showEvent(QShowEvent* e) override;

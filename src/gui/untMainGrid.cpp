@@ -1,6 +1,7 @@
 // Painting of the month table, row heights and the scroll position.
 #include "gui/untMain.h"
 
+#include "core/holidays_jp.h"
 #include "core/hollyday.h"
 #include "gui/widgets/colors.h"
 #include "gui/widgets/fonts.h"
@@ -40,9 +41,14 @@ void TfrmMain::grdCalDrawCell(QPainter& p, int col, int row, const QRect& rect, 
             back = Settings.colorBSunday;
             font = Settings.colorFSunday;
         }
+        // The user's entries win over Japan's national holidays.
         if (!Hollyday.GetName(Calendar.Month, row).empty()) {
             back = Hollyday.GetBackColor(Calendar.Month, row, Settings);
             font = Hollyday.GetFontColor(Calendar.Month, row, Settings);
+        } else if (Settings.optionAutoHoliday && row > 0 &&
+                   !NationalHolidayName(Calendar.Year, Calendar.Month, row).empty()) {
+            back = Settings.colorBHollyday;
+            font = Settings.colorFHollyday;
         }
         if (Calendar.Year == Calendar.TodayYear && Calendar.Month == Calendar.TodayMonth &&
             row == Calendar.TodayDay) {

@@ -836,8 +836,13 @@ void TestCore::parseIni_data() {
 
     const QByteArray window = "[Nimu]\r\nLeft=1\r\nTop=2\r\nWidth=3\r\nHeight=4\r\n";
     const WindowGeometry geometry{1, 2, 3, 4, std::nullopt};
-    // Without the option keys both options are off.
-    const TSettings optionsOff{.optionViewUpDown = false, .optionHideEdit = false};
+    // Without the option keys every option is off; an older file has no key for the
+    // national holidays, and its user sees them off, as before.
+    const auto oldFile = [](TSettings settings) {
+        settings.optionAutoHoliday = false;
+        return settings;
+    };
+    const TSettings optionsOff = oldFile({.optionViewUpDown = false, .optionHideEdit = false});
 
     QTest::newRow("only the window keys") << window << optionsOff << geometry;
     QTest::newRow("key in lower case")
@@ -845,7 +850,7 @@ void TestCore::parseIni_data() {
         << WindowGeometry{100, 2, 3, 4, std::nullopt};
     QTest::newRow("value True is not true")
         << window + "optionHideEdit=True\r\noptionViewUpDown=true\r\n"
-        << TSettings{.optionViewUpDown = true, .optionHideEdit = false} << geometry;
+        << oldFile({.optionViewUpDown = true, .optionHideEdit = false}) << geometry;
     QTest::newRow("blank after =")
         << QByteArray("[Nimu]\r\nLeft= 100\r\nTop=2\r\nWidth=3\r\nHeight=4\r\n") << optionsOff
         << WindowGeometry{100, 2, 3, 4, std::nullopt};
@@ -856,30 +861,30 @@ void TestCore::parseIni_data() {
                                                        << optionsOff << geometry;
     QTest::newRow("font name keeps trailing blank")
         << window + "fontNameSchedule=Arial \r\nfontNameDate=\x95\x5c\x83\x5c\r\n"
-        << TSettings{.fontNameSchedule = "Arial ",
-                     .fontNameDate = "\x95\x5c\x83\x5c",
-                     .optionViewUpDown = false,
-                     .optionHideEdit = false}
+        << oldFile({.fontNameSchedule = "Arial ",
+                    .fontNameDate = "\x95\x5c\x83\x5c",
+                    .optionViewUpDown = false,
+                    .optionHideEdit = false})
         << geometry;
     QTest::newRow("system colours in signed decimal")
         << window + "colorFNormal=-2147483633\r\ncolorBNormal=-2147483643\r\n"
-        << TSettings{.colorFNormal = clBtnFace,
-                     .colorBNormal = clWindow,
-                     .optionViewUpDown = false,
-                     .optionHideEdit = false}
+        << oldFile({.colorFNormal = clBtnFace,
+                    .colorBNormal = clWindow,
+                    .optionViewUpDown = false,
+                    .optionHideEdit = false})
         << geometry;
     QTest::newRow("dollar hex") << window + "fontSizeEdit=$FF\r\ncolorBToday=0x10\r\n"
-                                << TSettings{.colorBToday = 16,
-                                             .fontSizeEdit = 255,
-                                             .optionViewUpDown = false,
-                                             .optionHideEdit = false}
+                                << oldFile({.colorBToday = 16,
+                                            .fontSizeEdit = 255,
+                                            .optionViewUpDown = false,
+                                            .optionHideEdit = false})
                                 << geometry;
     QTest::newRow("Todo height and edit sizes")
         << window + "TodoHeight=50\r\nEditWidth=-3\r\nEditHeight=120\r\n"
-        << TSettings{.optionViewUpDown = false,
-                     .optionHideEdit = false,
-                     .EditWidth = -3,
-                     .EditHeight = 120}
+        << oldFile({.optionViewUpDown = false,
+                    .optionHideEdit = false,
+                    .EditWidth = -3,
+                    .EditHeight = 120})
         << WindowGeometry{1, 2, 3, 4, 50};
     QTest::newRow("empty Todo height and edit sizes")
         << window + "TodoHeight=\r\nEditWidth=\r\nEditHeight=\r\n"
@@ -892,7 +897,11 @@ void TestCore::parseIni_data() {
         << optionsOff << geometry;
     QTest::newRow("lone CR and LF line ends")
         << QByteArray("[Nimu]\nLeft=1\rTop=2\nWidth=3\r\nHeight=4\noptionHideEdit=true")
-        << TSettings{.optionViewUpDown = false, .optionHideEdit = true} << geometry;
+        << oldFile({.optionViewUpDown = false, .optionHideEdit = true}) << geometry;
+    QTest::newRow("national holidays on") << window + "optionAutoHoliday=true\r\n"
+                                          << TSettings{.optionViewUpDown = false} << geometry;
+    QTest::newRow("national holidays True is not true") << window + "optionAutoHoliday=True\r\n"
+                                                        << optionsOff << geometry;
 }
 
 void TestCore::parseIni() {
@@ -948,8 +957,9 @@ void TestCore::saveIniDefaults() {
     DataDir dir;
     const TSettings defaults;
     const WindowGeometry geometry{10, 20, 486, 508, std::nullopt};
+    // A first start: the designed 37 keys, then the national holidays turned on.
     SaveIni(defaults, geometry);
-    QCOMPARE(readBytes(u"nimu.ini"_s), fixture("default.ini"));
+    QCOMPARE(readBytes(u"nimu.ini"_s), fixture("default.ini") + "optionAutoHoliday=true\r\n");
 
     // Reading it back over other values restores them; the Todo height comes
     // back as the designed 71 that was written for it.
@@ -960,6 +970,15 @@ void TestCore::saveIniDefaults() {
     QVERIFY(LoadIni(settings, loaded));
     QVERIFY(settings == defaults);
     QCOMPARE(loaded, (WindowGeometry{10, 20, 486, 508, 71}));
+
+    // With the national holidays off the file is the designed one, byte for byte, and reads
+    // back as off.
+    TSettings off = defaults;
+    off.optionAutoHoliday = false;
+    SaveIni(off, geometry);
+    QCOMPARE(readBytes(u"nimu.ini"_s), fixture("default.ini"));
+    QVERIFY(LoadIni(settings, loaded));
+    QVERIFY(settings == off);
 }
 
 void TestCore::iniRoundTrip() {
@@ -1003,7 +1022,7 @@ void TestCore::iniRoundTrip() {
     const QByteArray written = readBytes(u"nimu.ini"_s);
     QVERIFY(written.startsWith("[Nimu]\r\nLeft=-8\r\nTop=-2147483648\r\n"));
     QVERIFY(written.contains("\r\noptionViewUpDown=false\r\noptionHideEdit=true\r\n"));
-    QVERIFY(written.endsWith("\r\nfontSizeDate=72\r\n"));
+    QVERIFY(written.endsWith("\r\nfontSizeDate=72\r\noptionAutoHoliday=true\r\n"));
 
     TSettings loadedSettings;
     WindowGeometry loadedGeometry;
