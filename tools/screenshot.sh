@@ -131,30 +131,26 @@ libfaketime=$(dpkg -L libfaketime | grep '/libfaketime\.so\.1$')
     FAKETIME='@2024-05-05 09:00:00' FAKETIME_DONT_FAKE_MONOTONIC=1 exec "$top/build/nimu") &
 pids+=($!)
 
-window=
-for _ in $(seq 100); do
-    window=$(xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) "Nimu - 2024\/5\/5.*/\1/p')
-    [[ -n $window ]] && break
-    sleep 0.1
-done
-if [[ -z $window ]]; then
-    echo "screenshot.sh: the window did not appear" >&2
-    exit 1
-fi
+# The id of the window whose title starts with $1 (a sed pattern), once it is there.
+wait_window() {
+    local id
+    for _ in $(seq 100); do
+        id=$(xwininfo -root -children | sed -n "s/^ *\(0x[0-9a-f]*\) \"$1.*/\1/p")
+        if [[ -n $id ]]; then
+            echo "$id"
+            return
+        fi
+        sleep 0.1
+    done
+    echo "screenshot.sh: the $2 did not appear" >&2
+    return 1
+}
+window=$(wait_window 'Nimu - 2024\/5\/5' window)
 
 # The find window: Ctrl+F in the table, then the text typed into its box.
 if [[ -n $find ]]; then
     xdotool windowfocus --sync "$window" key ctrl+f
-    window=
-    for _ in $(seq 100); do
-        window=$(xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) "検索".*/\1/p')
-        [[ -n $window ]] && break
-        sleep 0.1
-    done
-    if [[ -z $window ]]; then
-        echo "screenshot.sh: the find window did not appear" >&2
-        exit 1
-    fi
+    window=$(wait_window '検索"' "find window")
     xdotool windowfocus --sync "$window" type --delay 50 "歯医者"
 fi
 
