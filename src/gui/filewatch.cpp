@@ -1,0 +1,177 @@
+#include "gui/filewatch.h"
+
+#include "platform/codec.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray hashOf(std::string_view bytes) {
+    return QCryptographicHash::hash(
+        QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
+        QCryptographicHash::Sha256);
+}
+
+QString absolute(const std::string& path) {
+    return QFileInfo(QString::fromStdString(path)).absoluteFilePath();
+}
+
+QString folderOf(const std::string& path) {
+    return QFileInfo(QString::fromStdString(path)).absolutePath();
+}
+
+std::function<ConflictAnswer(const QString&)>& conflictHook() {
+    static std::function<ConflictAnswer(const QString&)> hook;
+    return hook;
+}
+
+} // namespace
+
+// ---- snapshots ---------------------------------------------------------------
+
+FileSnapshot FileSnapshot::of(const std::string& path) {
+    FileSnapshot snapshot;
+    const QFileInfo info(QString::fromStdString(path));
+    if (!info.exists())
+        return snapshot;
+    snapshot.exists = true;
+    snapshot.modified = info.lastModified();
+    try {
+        const std::string bytes = ReadFile(path);
+        snapshot.size = static_cast<qint64>(bytes.size());
+        snapshot.hash = hashOf(bytes);
+    } catch (const Exception&) {
+        snapshot.size = -1; // unreadable: no remembered content matches
+    }
+    return snapshot;
+}
+
+FileSnapshot FileSnapshot::written(const std::string& path, std::string_view bytes) {
+    FileSnapshot snapshot;
+    const QFileInfo info(QString::fromStdString(path));
+    snapshot.exists = true;
+    snapshot.modified = info.lastModified();
+    snapshot.size = static_cast<qint64>(bytes.size());
+    snapshot.hash = hashOf(bytes);
+    return snapshot;
+}
+
+// ---- the watch -----------------------------------------------------------------
+
+TFileWatch::TFileWatch(QObject* parent) : QObject(parent) {
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(150);
+    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &TFileWatch::seen);
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &TFileWatch::seen);
+    connect(&m_settle, &QTimer::timeout, this, &TFileWatch::report);
+}
+
+void TFileWatch::watch(const std::string& path) {
+    m_known[path] = FileSnapshot::of(path);
+    const QString folder = folderOf(path);
+    if (!m_watcher.directories().contains(folder))
+        m_watcher.addPath(folder);
+    rewatch(path);
+}
+
+void TFileWatch::unwatch(const std::string& path) {
+    m_known.erase(path);
+    m_pending.erase(path);
+    m_watcher.removePath(absolute(path));
+    const QString folder = folderOf(path);
+    for (const auto& [other, snapshot] : m_known) {
+        if (folderOf(other) == folder)
+            return;
+    }
+    m_watcher.removePath(folder);
+}
+
+// A file replaced by rename is a new file: the watch on the old one is gone.
+void TFileWatch::rewatch(const std::string& path) {
+    const QString file = absolute(path);
+    if (QFileInfo::exists(file) && !m_watcher.files().contains(file))
+        m_watcher.addPath(file);
+}
+
+void TFileWatch::remember(const std::string& path) {
+    if (m_known.contains(path))
+        m_known[path] = FileSnapshot::of(path);
+}
+
+void TFileWatch::rememberWritten(const std::string& path, std::string_view bytes) {
+    if (m_known.contains(path))
+        m_known[path] = FileSnapshot::written(path, bytes);
+}
+
+bool TFileWatch::changedSince(const std::string& path) const {
+    const auto known = m_known.find(path);
+    return known != m_known.end() && !known->second.sameContent(FileSnapshot::of(path));
+}
+
+QDateTime TFileWatch::changedAt(const std::string& path) const {
+    return QFileInfo(QString::fromStdString(path)).lastModified();
+}
+
+void TFileWatch::seen(const QString& watchedPath) {
+    // Only the watched names count: other files of the folder (conflict copies,
+    // temporary files) change nothing here.
+    for (const auto& [path, snapshot] : m_known) {
+        const QString file = absolute(path);
+        if (watchedPath == file || watchedPath == folderOf(path)) {
+            rewatch(path);
+            m_pending.insert(path);
+        }
+    }
+    if (!m_pending.empty())
+        m_settle.start();
+}
+
+void TFileWatch::report() {
+    const std::set<std::string> pending = std::move(m_pending);
+    m_pending.clear();
+    for (const std::string& path : pending) {
+        if (changedSince(path))
+            Q_EMIT changedOnDisk(QString::fromStdString(path));
+    }
+}
+
+// ---- the question ----------------------------------------------------------------
+
+QString conflictQuestion(const std::string& path, const QDateTime& changed) {
+    return u"%1 は、読み込んだ後に他のプログラムで変更されています（%2）。\n"
+           u"上書き: この画面の内容で保存します。\n"
+           u"読み直す: 変更されたファイルを読み直します。入力中の文字はそのまま残ります。\n"
+           u"キャンセル: 今は保存しません。"_s.arg(decodeCp932(path),
+                                                   changed.toString(u"yyyy/MM/dd HH:mm:ss"_s));
+}
+
+ConflictAnswer askConflict(const std::string& path, const QDateTime& changed) {
+    const QString text = conflictQuestion(path, changed);
+    if (const auto& hook = conflictHook())
+        return hook(text);
+    QMessageBox box(QMessageBox::Warning, u"Nimu"_s, text, QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    QPushButton* overwrite = box.addButton(u"上書き"_s, QMessageBox::AcceptRole);
+    QPushButton* reload = box.addButton(u"読み直す"_s, QMessageBox::ActionRole);
+    QPushButton* cancel = box.addButton(u"キャンセル"_s, QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == overwrite)
+        return ConflictAnswer::Overwrite;
+    if (box.clickedButton() == reload)
+        return ConflictAnswer::Reload;
+    return ConflictAnswer::Cancel;
+}
+
+void setAskConflictHook(std::function<ConflictAnswer(const QString&)> hook) {
+    conflictHook() = std::move(hook);
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+// Files another program may change while Nimu shows them (a synchronisation
+// tool, a text editor): what the program last read or wrote of each, a watch
+// that reports a real change of its bytes, and the question a save asks when
+// the file changed since.
+
+#include <QDateTime>
+#include <QFileSystemWatcher>
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+
+// A file as it is on disk: its size, modification time and a hash of its bytes.
+struct FileSnapshot {
+    bool exists = false;
+    qint64 size = 0;
+    QDateTime modified;
+    QByteArray hash;
+
+    // What is on disk now; a file that cannot be read counts as changed content.
+    static FileSnapshot of(const std::string& path);
+    // Its bytes: the time and size are read from disk, the hash is of these bytes.
+    static FileSnapshot written(const std::string& path, std::string_view bytes);
+
+    // The same bytes (or both missing); a new time alone is no change.
+    bool sameContent(const FileSnapshot& other) const {
+        return exists == other.exists && size == other.size && hash == other.hash;
+    }
+};
+
+// Watches files by name, also through a replacement by rename (the folder is
+// watched too), and reports a file whose bytes differ from what was remembered.
+class TFileWatch : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TFileWatch(QObject* parent = nullptr);
+
+    // Starts watching the file and remembers what is on disk now.
+    void watch(const std::string& path);
+    void unwatch(const std::string& path);
+
+    // What the program now has of the file: it read it, or it wrote these bytes.
+    void remember(const std::string& path);
+    void rememberWritten(const std::string& path, std::string_view bytes);
+    // The file's bytes differ from what was remembered (never true for an unwatched file).
+    bool changedSince(const std::string& path) const;
+    // The time of the change, for the question.
+    QDateTime changedAt(const std::string& path) const;
+
+Q_SIGNALS:
+    // The file's bytes changed on disk, a moment after the last change seen; path
+    // as it was given to watch.
+    void changedOnDisk(const QString& path);
+
+private:
+    void seen(const QString& watchedPath);
+    void report();
+    void rewatch(const std::string& path);
+
+    QFileSystemWatcher m_watcher;
+    QTimer m_settle; // a writer often changes a file in several steps
+    std::map<std::string, FileSnapshot> m_known;
+    std::set<std::string> m_pending;
+};
+
+// The answer to "the file changed since it was read": write over it, read it
+// again (the text being typed stays where it is), or do nothing now.
+enum class ConflictAnswer { Overwrite, Reload, Cancel };
+
+// Asks in a modal box with the buttons 上書き, 読み直す and キャンセル (the default).
+ConflictAnswer askConflict(const std::string& path, const QDateTime& changed);
+QString conflictQuestion(const std::string& path, const QDateTime& changed);
+// Test hook: while set, no box is shown; it gets the question's text and answers.
+void setAskConflictHook(std::function<ConflictAnswer(const QString&)> hook);
