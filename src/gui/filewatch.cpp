@@ -10,6 +10,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <set>
+#include <vector>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -54,9 +57,11 @@ FileSnapshot FileSnapshot::of(const std::string& path) {
     return snapshot;
 }
 
-FileSnapshot FileSnapshot::written(const std::string& path, std::string_view bytes) {
+FileSnapshot FileSnapshot::of(const std::string& path, std::string_view bytes) {
     FileSnapshot snapshot;
     const QFileInfo info(QString::fromStdString(path));
+    if (!info.exists())
+        return snapshot;
     snapshot.exists = true;
     snapshot.modified = info.lastModified();
     snapshot.size = static_cast<qint64>(bytes.size());
@@ -106,9 +111,9 @@ void TFileWatch::remember(const std::string& path) {
         m_known[path] = FileSnapshot::of(path);
 }
 
-void TFileWatch::rememberWritten(const std::string& path, std::string_view bytes) {
+void TFileWatch::remember(const std::string& path, std::string_view bytes) {
     if (m_known.contains(path))
-        m_known[path] = FileSnapshot::written(path, bytes);
+        m_known[path] = FileSnapshot::of(path, bytes);
 }
 
 bool TFileWatch::changedSince(const std::string& path) const {
@@ -174,4 +179,42 @@ ConflictAnswer askConflict(const std::string& path, const QDateTime& changed) {
 
 void setAskConflictHook(std::function<ConflictAnswer(const QString&)> hook) {
     conflictHook() = std::move(hook);
+}
+
+// ---- a note read again ------------------------------------------------------------
+
+namespace {
+
+std::vector<std::string_view> linesOf(std::string_view text) {
+    std::vector<std::string_view> lines;
+    if (text.empty())
+        return lines;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = text.find("\r\n", start);
+        lines.push_back(text.substr(start, end == std::string_view::npos ? end : end - start));
+        if (end == std::string_view::npos)
+            return lines;
+        start = end + 2;
+    }
+}
+
+} // namespace
+
+std::string keepBothNotes(std::string_view onDisk, std::string_view typed) {
+    std::multiset<std::string_view> held;
+    for (std::string_view line : linesOf(onDisk))
+        held.insert(line);
+    std::string merged(onDisk);
+    for (std::string_view line : linesOf(typed)) {
+        if (const auto found = held.find(line); found != held.end()) {
+            held.erase(found);
+            continue;
+        }
+        if (line.find_first_not_of(" \t") == std::string_view::npos)
+            continue;
+        if (!merged.empty() && !merged.ends_with("\r\n"))
+            merged += "\r\n";
+        merged += line;
+    }
+    return merged;
 }

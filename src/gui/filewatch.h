@@ -25,8 +25,9 @@ struct FileSnapshot {
 
     // What is on disk now; a file that cannot be read counts as changed content.
     static FileSnapshot of(const std::string& path);
-    // Its bytes: the time and size are read from disk, the hash is of these bytes.
-    static FileSnapshot written(const std::string& path, std::string_view bytes);
+    // These bytes of the file; the time is read from disk. A file that is not there (a save
+    // of nothing deletes it) is a missing file.
+    static FileSnapshot of(const std::string& path, std::string_view bytes);
 
     // The same bytes (or both missing); a new time alone is no change.
     bool sameContent(const FileSnapshot& other) const {
@@ -46,9 +47,10 @@ public:
     void watch(const std::string& path);
     void unwatch(const std::string& path);
 
-    // What the program now has of the file: it read it, or it wrote these bytes.
+    // What the program now has of the file: what is on disk now, or these bytes, which it
+    // has just read or written (no other writer can slip in between).
     void remember(const std::string& path);
-    void rememberWritten(const std::string& path, std::string_view bytes);
+    void remember(const std::string& path, std::string_view bytes);
     // The file's bytes differ from what was remembered (never true for an unwatched file).
     bool changedSince(const std::string& path) const;
     // The time of the change, for the question.
@@ -79,3 +81,7 @@ ConflictAnswer askConflict(const std::string& path, const QDateTime& changed);
 QString conflictQuestion(const std::string& path, const QDateTime& changed);
 // Test hook: while set, no box is shown; it gets the question's text and answers.
 void setAskConflictHook(std::function<ConflictAnswer(const QString&)> hook);
+
+// A note read again over the text typed into it: the file's lines, then the typed lines the
+// file does not hold (blank ones aside), so that neither loses a line. CR LF line ends.
+std::string keepBothNotes(std::string_view onDisk, std::string_view typed);

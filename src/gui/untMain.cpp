@@ -3,6 +3,7 @@
 #include "core/holidays_jp.h"
 #include "core/hollyday.h"
 #include "gui/exportrun.h"
+#include "gui/filewatch.h"
 #include "gui/untCustom.h"
 #include "gui/widgets/edit.h"
 #include "gui/widgets/editpane.h"
@@ -69,6 +70,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
 
     memoTodo->setText(LoadTodo());
     memoTodo->setModified(false);
+    installWatch();
 }
 
 TfrmMain::~TfrmMain() {
@@ -206,20 +208,25 @@ void TfrmMain::FormShow() {
 }
 
 void TfrmMain::closeEvent(QCloseEvent* e) {
-    if (!FormClose() &&
-        !askYesNo(u"保存できなかったファイルがあります。保存せずに終了しますか？"_s, false)) {
+    const CloseSaves saves = FormClose();
+    if (saves == CloseSaves::Kept ||
+        (saves == CloseSaves::Failed &&
+         !askYesNo(u"保存できなかったファイルがあります。保存せずに終了しますか？"_s, false))) {
         e->ignore();
         return;
     }
     e->accept();
 }
 
-bool TfrmMain::FormClose() {
+TfrmMain::CloseSaves TfrmMain::FormClose() {
     // Each save on its own: a file that cannot be written keeps none of the others unsaved.
-    bool saved = guarded([&] { commitEdit(); });
+    bool kept = false;
+    bool saved = guarded([&] { kept = !commitEdit(); });
     saved = guarded([&] { SaveIni(Settings, windowGeometry()); }) && saved;
-    saved = guarded([&] { SaveTodo(memoTodo->Text()); }) && saved;
-    return saved;
+    saved = guarded([&] { kept = !saveTodo() || kept; }) && saved;
+    if (kept)
+        return CloseSaves::Kept;
+    return saved ? CloseSaves::Saved : CloseSaves::Failed;
 }
 
 WindowGeometry TfrmMain::windowGeometry() const {
@@ -292,6 +299,7 @@ void TfrmMain::SelectDate(int year, int month, int day) {
 void TfrmMain::monthShown(bool readable) {
     m_month = readable ? Month::Loaded : Month::Unreadable;
     cMemo->setReadOnly(!readable);
+    watchShownMonth();
 }
 
 void TfrmMain::checkMonthEditable() const {
@@ -306,6 +314,8 @@ void TfrmMain::checkMonthEditable() const {
 void TfrmMain::SaveSchedule(const std::vector<std::string>& rows) {
     checkMonthEditable();
     ::SaveSchedule(Calendar.Year, Calendar.Month, rows);
+    m_watch->remember(ScheduleFileName(Calendar.Year, Calendar.Month),
+                      FormatSchedule(rows)); // our own save is no change
 }
 
 // The build: the grid gets the month's rows, the date controls follow, the grid is arranged

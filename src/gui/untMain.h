@@ -17,6 +17,7 @@ class QLabel;
 class QPainter;
 class QPushButton;
 class TEdit;
+class TFileWatch;
 class TfrmFind;
 struct FindHit;
 class TMemoPane;
@@ -87,7 +88,10 @@ protected:
 private:
     // Handlers, named by control and event as the window is designed.
     void FormShow();
-    bool FormClose(); // runs every save; false when one failed (each failure is reported)
+    // Runs every save: Failed when one failed (each failure is reported), Kept when the user
+    // chose not to write over a file changed on disk.
+    enum class CloseSaves { Saved, Failed, Kept };
+    CloseSaves FormClose();
     void FormResize();
     void grdCalDrawCell(QPainter& p, int col, int row, const QRect& rect, bool focused);
     // The Parts' KeyDown and KeyPress are one QKeyEvent here: true when the key is handled.
@@ -135,7 +139,9 @@ private:
 
     bool editPending() const; // the edit pane holds a change not yet committed
     void enterEditMode();
-    void commitEdit(); // the pane's changed text into the month file, then into its cell
+    // The pane's changed text into the month file, then into its cell; false when the user
+    // chose not to write over a file changed on disk (the text stays in the pane).
+    bool commitEdit();
     void SaveSchedule(const std::vector<std::string>& rows);
     void setNavigationEnabled(bool enabled);
     void navigateTo(int year, int month, int day);
@@ -151,6 +157,20 @@ private:
     int m_editWidth = 0;
     QPoint m_frameOffset; // client area from frame while the window is in normal state
     bool m_shown = false;
+
+    // Beyond the designed window: the shown month file and the Todo note changed behind the
+    // program's back (untMainWatch.cpp).
+    void installWatch();
+    void watchShownMonth(); // after every build of a month
+    void fileChangedOnDisk(const QString& path);
+    void reloadMonth();          // keeps the selected day
+    void reloadMonthAfterEdit(); // a change seen during the edit that just ended
+    bool confirmMonthSave();     // false: not now, the pane keeps its text
+    void reloadTodo();           // unless something typed in the pane is unsaved
+    bool saveTodo();             // the Todo note at close; false as confirmMonthSave
+    TFileWatch* m_watch = nullptr;
+    std::string m_watchedMonth;
+    bool m_monthReloadDue = false; // changed on disk during an edit
 };
 
 extern TfrmMain* frmMain;

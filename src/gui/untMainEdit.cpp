@@ -74,25 +74,34 @@ bool TfrmMain::cMemoKeyDown(QKeyEvent* e) {
 }
 
 // The month file is written first; only a text that is saved reaches the grid.
-void TfrmMain::commitEdit() {
+bool TfrmMain::commitEdit() {
     if (!cMemo->Modified())
-        return;
-    const int day = Calendar.Day;
+        return true;
     std::string text = cMemo->Text();
+    if (!confirmMonthSave())
+        return false;
+    const int day = Calendar.Day;
     std::vector<std::string> rows = grdCal->Cols(2);
     rows.at(static_cast<std::size_t>(day)) = text;
     SaveSchedule(rows);
     grdCal->setCell(2, day, std::move(text));
     cMemo->setModified(false);
+    return true;
 }
 
 void TfrmMain::cMemoExit() {
     const int day = Calendar.Day;
-    try {
-        commitEdit();
-    } catch (...) {
-        // The text stays in the pane with its modified flag, to be corrected or saved again.
+    // A text not saved stays in the pane with its modified flag, to be corrected or saved again.
+    auto backToThePane = [this] {
         QTimer::singleShot(0, cMemo, [this] { guarded([this] { enterEditMode(); }); });
+    };
+    try {
+        if (!commitEdit()) {
+            backToThePane(); // the user chose not to write over a file changed on disk
+            return;
+        }
+    } catch (...) {
+        backToThePane();
         throw;
     }
     SetRowHeight(day);
@@ -102,4 +111,5 @@ void TfrmMain::cMemoExit() {
         cMemo->hide();
         layoutControls();
     }
+    reloadMonthAfterEdit();
 }

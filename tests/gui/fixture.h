@@ -8,6 +8,7 @@
 #include "core/calendar.h"
 #include "core/hollyday.h"
 #include "gui/exportrun.h"
+#include "gui/filewatch.h"
 #include "gui/untMain.h"
 #include "gui/widgets/edit.h"
 #include "gui/widgets/editpane.h"
@@ -42,6 +43,9 @@ public:
     QStringList questions;  // every question asked
     QStringList messages;   // every plain message shown
     bool answerYes = false; // the answer to questions
+    // Every question a save asks about a file changed on disk, and its answer.
+    QStringList conflicts;
+    ConflictAnswer conflictAnswer = ConflictAnswer::Cancel;
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<TfrmMain> window;
 
@@ -64,6 +68,12 @@ public:
         messages.clear();
         setShowMessageHook([this](const QString& text) { messages << text; });
         setExportAutomationHook([] { return std::make_unique<RecordingAutomation>(); });
+        conflicts.clear();
+        conflictAnswer = ConflictAnswer::Cancel;
+        setAskConflictHook([this](const QString& text) {
+            conflicts << text;
+            return conflictAnswer;
+        });
     }
 
     // Static start-up reads the holiday files, then the window is built and shown.
@@ -97,6 +107,7 @@ public:
         setAskYesNoHook({});
         setShowMessageHook({});
         setExportAutomationHook({});
+        setAskConflictHook({});
         SetCurrentDate(std::nullopt);
         QDir::setCurrent(QDir::tempPath());
         dir.reset();

@@ -1,25 +1,23 @@
-// Files changed behind the program's back: the watch reports a real change of
-// a file's bytes, also after the file was replaced by rename, and nothing else.
-#include "gui/filewatch.h"
+// Files changed behind the program's back: the watch reports a real change of a
+// file's bytes, also after the file was replaced by rename, and nothing else; the
+// window reads a changed file again while nothing typed is at stake, and a save
+// over a changed file asks and loses neither text, whatever the answer.
+#include "fixture.h"
 
+#include "gui/filewatch.h"
 #include "platform/files.h"
 
-#include <QDir>
-#include <QFile>
 #include <QSignalSpy>
-#include <QTemporaryDir>
-#include <QTest>
 
 #include <cstdio>
-#include <utility>
 
 using namespace Qt::StringLiterals;
+using namespace std::string_literals;
 
 namespace {
 
 bool put(const char* path, const QByteArray& bytes) {
-    QFile file(QString::fromUtf8(path));
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    return writeBytes(QString::fromUtf8(path), bytes);
 }
 
 // As synchronisation tools and editors write: a new file renamed over the old one.
@@ -28,26 +26,45 @@ bool replace(const char* path, const QByteArray& bytes) {
     return put(temporary.c_str(), bytes) && std::rename(temporary.c_str(), path) == 0;
 }
 
+const char* const kMonth = "data/200004.cal";
+const QByteArray kOurs = "#<@cal>03\r\nold\r\n#<@cal>05\r\nfive\r\n#<@cal>99\r\n";
+const QByteArray kTheirs = "#<@cal>03\r\ntheirs\r\n#<@cal>05\r\nfive too\r\n#<@cal>99\r\n";
+
 } // namespace
+
+Q_DECLARE_METATYPE(ConflictAnswer)
 
 class TestExternal : public QObject {
     Q_OBJECT
-    std::unique_ptr<QTemporaryDir> m_dir;
+    MainWindowFixture f;
+
+    // The window on 2000/4/3 with kOurs as the month file; the spy sees every change the
+    // window's watch reports.
+    std::unique_ptr<QSignalSpy> openOnDay3(const QByteArray& todo = {}) {
+        if (!QDir().mkdir(u"data"_s) || !put(kMonth, kOurs) || !put(kTodoFileName, todo))
+            return nullptr;
+        f.open();
+        f.window->SelectDate(2000, 4, 3);
+        f.grid().setFocus();
+        return std::make_unique<QSignalSpy>(f.window->findChild<TFileWatch*>(),
+                                            &TFileWatch::changedOnDisk);
+    }
+
+    void typeIntoDay(const QString& text) {
+        QTest::keyClick(&f.grid(), Qt::Key_Return);
+        QVERIFY(f.window->cMemo->hasFocus());
+        f.window->cMemo->selectAll();
+        QTest::keyClicks(f.window->cMemo, text);
+    }
 
 private Q_SLOTS:
-    void init() {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        QVERIFY(QDir::setCurrent(m_dir->path()));
-        QVERIFY(CreateDir("data"));
-    }
-    void cleanup() {
-        QDir::setCurrent(QDir::tempPath());
-        m_dir.reset();
-    }
+    void initTestCase() { installFontSubstitutions(); }
+    void init() { f.prepare(); }
+    void cleanup() { f.finish(); }
 
     // What the watch reports, and what it keeps quiet about.
     void watchReportsRealChanges() {
+        QVERIFY(CreateDir("data"));
         const std::string month = "data/202403.cal";
         QVERIFY(put(month.c_str(), "#<@cal>01\r\nA\r\n#<@cal>99\r\n"));
         TFileWatch watch;
@@ -77,7 +94,7 @@ private Q_SLOTS:
         // The program's own save, remembered as it writes.
         const std::string own = "#<@cal>01\r\nE\r\n#<@cal>99\r\n";
         WriteFileSafely(month, own);
-        watch.rememberWritten(month, own);
+        watch.remember(month, own);
         expectQuiet("the program's own save");
         QVERIFY(replace(month.c_str(), QByteArray::fromStdString(own)));
         expectQuiet("the same bytes written again");
@@ -93,6 +110,156 @@ private Q_SLOTS:
         watch.unwatch(month);
         QVERIFY(put(month.c_str(), "unwatched"));
         expectQuiet("no longer watched");
+    }
+
+    // While nothing is being edited a change on disk is shown at once, the selected day
+    // kept; the watch follows the file through a replacement by rename, and a conflict
+    // copy beside it changes nothing.
+    void browsingReloads() {
+        const auto reported = openOnDay3("milk");
+        QVERIFY(reported);
+        QVERIFY(replace(kMonth, kTheirs));
+        QTRY_COMPARE(f.cell(3), "theirs\r\n"s);
+        QCOMPARE(f.cell(5), "five too\r\n"s);
+        QCOMPARE(f.grid().Row(), 3);
+        QCOMPARE(Calendar.Day, 3);
+        QCOMPARE(f.window->cMemo->toPlainText(), u"theirs\n"_s);
+        QVERIFY(f.grid().hasFocus());
+
+        QVERIFY(put("data/200004.sync-conflict-20000403-101010-ABCDEFG.cal",
+                    "#<@cal>03\r\ncopy\r\n#<@cal>99\r\n"));
+        QVERIFY(replace(kMonth, "#<@cal>03\r\nagain\r\n#<@cal>99\r\n"));
+        QTRY_COMPARE(f.cell(3), "again\r\n"s);
+        QCOMPARE(f.cell(5), ""s);
+        QVERIFY(!reported->wait(300)); // the copy was not reported on its own
+        QCOMPARE(reported->size(), 2);
+
+        // The Todo note, written in place: the pane shows it, the cursor where it was.
+        f.window->memoTodo->moveCursor(QTextCursor::End);
+        QVERIFY(put(kTodoFileName, "milk\r\nbread"));
+        QTRY_COMPARE(f.window->memoTodo->toPlainText(), u"milk\nbread"_s);
+        QVERIFY(!f.window->memoTodo->Modified());
+        QCOMPARE(f.window->memoTodo->textCursor().position(), 4);
+        QVERIFY(f.errors.isEmpty());
+        QVERIFY(f.conflicts.isEmpty());
+        QVERIFY(f.close());
+        QCOMPARE(readBytes(u"data/todo.txt"_s), QByteArray("milk\r\nbread"));
+    }
+
+    // A change on disk during an edit leaves the edit alone; its commit asks, and neither the
+    // typed text nor the other program's is lost.
+    void commitOverAChange_data() {
+        QTest::addColumn<ConflictAnswer>("answer");
+        QTest::newRow("上書き") << ConflictAnswer::Overwrite;
+        QTest::newRow("読み直す") << ConflictAnswer::Reload;
+        QTest::newRow("キャンセル") << ConflictAnswer::Cancel;
+    }
+    void commitOverAChange() {
+        QFETCH(ConflictAnswer, answer);
+        const auto reported = openOnDay3();
+        QVERIFY(reported);
+        typeIntoDay(u"mine"_s);
+        QVERIFY(replace(kMonth, kTheirs));
+        QVERIFY(reported->wait(5000));
+        QCOMPARE(f.window->cMemo->toPlainText(), u"mine"_s); // the edit goes on untouched
+        QCOMPARE(f.cell(3), "old\r\n"s);
+
+        f.conflictAnswer = answer;
+        QTest::keyClick(f.window->cMemo, Qt::Key_Return, Qt::ShiftModifier);
+        QCOMPARE(f.conflicts.size(), 1);
+        QVERIFY2(f.conflicts[0].startsWith(u"data/200004.cal は、読み込んだ後に"_s),
+                 qPrintable(f.conflicts[0]));
+        const QByteArray mineOverOurs = "#<@cal>03\r\nmine\r\n#<@cal>05\r\nfive\r\n#<@cal>99\r\n";
+        if (answer == ConflictAnswer::Overwrite) {
+            QTRY_VERIFY(f.grid().hasFocus());
+            QCOMPARE(readBytes(QString::fromUtf8(kMonth)), mineOverOurs);
+            QCOMPARE(f.cell(3), "mine"s);
+            QVERIFY(f.errors.isEmpty());
+            return;
+        }
+        // Not saved: the typed text stays in the pane, in edit mode, to commit or cancel.
+        QTRY_VERIFY(f.window->cMemo->hasFocus());
+        QCOMPARE(f.window->cMemo->toPlainText(), u"mine"_s);
+        QVERIFY(f.window->cMemo->Modified());
+        QCOMPARE(f.window->windowTitle(), u"Nimu - 2000/4/3 （更新）"_s);
+        QCOMPARE(readBytes(QString::fromUtf8(kMonth)), kTheirs);
+        QVERIFY(f.errors.isEmpty());
+        if (answer == ConflictAnswer::Reload) {
+            // The grid shows the file; committing again writes over what is now seen.
+            QCOMPARE(f.cell(3), "theirs\r\n"s);
+            QCOMPARE(f.cell(5), "five too\r\n"s);
+            QTest::keyClick(f.window->cMemo, Qt::Key_Return, Qt::ShiftModifier);
+            QTRY_VERIFY(f.grid().hasFocus());
+            QCOMPARE(f.conflicts.size(), 1);
+            QCOMPARE(readBytes(QString::fromUtf8(kMonth)),
+                     QByteArray("#<@cal>03\r\nmine\r\n#<@cal>05\r\nfive too\r\n#<@cal>99\r\n"));
+        } else {
+            // Cancelling the edit shows the file as it is now.
+            QCOMPARE(f.cell(3), "old\r\n"s);
+            QTest::keyClick(f.window->cMemo, Qt::Key_Escape);
+            QTRY_COMPARE(f.cell(3), "theirs\r\n"s);
+            QCOMPARE(f.window->cMemo->toPlainText(), u"theirs\n"_s);
+            QCOMPARE(readBytes(QString::fromUtf8(kMonth)), kTheirs);
+        }
+    }
+
+    // The Todo pane has no edit mode: what is typed there is never replaced by a change on
+    // disk; the close asks before writing over it, and 読み直す keeps the lines of both.
+    void todoTypedOverAChange_data() { commitOverAChange_data(); }
+    void todoTypedOverAChange() {
+        QFETCH(ConflictAnswer, answer);
+        const auto reported = openOnDay3("milk");
+        QVERIFY(reported);
+        f.window->memoTodo->setFocus();
+        f.window->memoTodo->moveCursor(QTextCursor::End);
+        QTest::keyClick(f.window->memoTodo, Qt::Key_Return);
+        QTest::keyClicks(f.window->memoTodo, u"eggs"_s);
+        QVERIFY(replace(kTodoFileName, "milk\r\nbread"));
+        QVERIFY(reported->wait(5000));
+        QCOMPARE(f.window->memoTodo->toPlainText(), u"milk\neggs"_s);
+
+        f.conflictAnswer = answer;
+        QCOMPARE(f.close(), answer == ConflictAnswer::Overwrite);
+        QCOMPARE(f.conflicts.size(), 1);
+        QVERIFY(f.conflicts[0].startsWith(u"data/todo.txt は"_s));
+        QVERIFY(f.questions.isEmpty()); // no "end without saving?" after the answer
+        QVERIFY(f.errors.isEmpty());
+        if (answer == ConflictAnswer::Overwrite) {
+            QCOMPARE(readBytes(u"data/todo.txt"_s), QByteArray("milk\r\neggs"));
+            return;
+        }
+        QVERIFY(f.window->isVisible());
+        QCOMPARE(readBytes(u"data/todo.txt"_s), QByteArray("milk\r\nbread"));
+        QCOMPARE(f.window->memoTodo->toPlainText(),
+                 answer == ConflictAnswer::Reload ? u"milk\nbread\neggs"_s : u"milk\neggs"_s);
+        if (answer == ConflictAnswer::Reload) {
+            QVERIFY(f.close());
+            QCOMPARE(f.conflicts.size(), 1);
+            QCOMPARE(readBytes(u"data/todo.txt"_s), QByteArray("milk\r\nbread\r\neggs"));
+        }
+    }
+
+    void keepBothNotes_data() {
+        QTest::addColumn<QByteArray>("onDisk");
+        QTest::addColumn<QByteArray>("typed");
+        QTest::addColumn<QByteArray>("kept");
+        QTest::newRow("a line added on each side")
+            << QByteArray("a\r\nb") << QByteArray("a\r\nc") << QByteArray("a\r\nb\r\nc");
+        QTest::newRow("typed the same")
+            << QByteArray("a\r\nb") << QByteArray("b\r\na") << QByteArray("a\r\nb");
+        QTest::newRow("a line twice")
+            << QByteArray("a") << QByteArray("a\r\na") << QByteArray("a\r\na");
+        QTest::newRow("blank typed lines add nothing")
+            << QByteArray("a\r\n") << QByteArray("\r\n \r\nz") << QByteArray("a\r\nz");
+        QTest::newRow("file emptied")
+            << QByteArray() << QByteArray("x\r\ny") << QByteArray("x\r\ny");
+        QTest::newRow("nothing typed") << QByteArray("a") << QByteArray() << QByteArray("a");
+    }
+    void keepBothNotes() {
+        QFETCH(QByteArray, onDisk);
+        QFETCH(QByteArray, typed);
+        QFETCH(QByteArray, kept);
+        QCOMPARE(qbytes(::keepBothNotes(sbytes(onDisk), sbytes(typed))), kept);
     }
 
     void question() {
