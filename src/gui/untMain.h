@@ -164,6 +164,7 @@ private:
     void watchShownMonth(); // after every build of a month
     void fileChangedOnDisk(const QString& path);
     void reloadMonth();          // keeps the selected day
+    void showMonthAgain();       // and the scroll position
     void reloadMonthAfterEdit(); // a change seen during the edit that just ended
     bool confirmMonthSave();     // false: not now, the pane keeps its text
     void reloadTodo();           // unless something typed in the pane is unsaved

@@ -6,6 +6,7 @@
 #include "gui/filewatch.h"
 #include "gui/widgets/editpane.h"
 #include "gui/widgets/errorreport.h"
+#include "gui/widgets/stringgrid.h"
 #include "platform/files.h"
 
 #include <QFileInfo>
@@ -61,7 +62,15 @@ void TfrmMain::fileChangedOnDisk(const QString& path) {
 void TfrmMain::reloadMonth() {
     if (m_month == Month::None || !m_watch->changedSince(m_watchedMonth) || !isFile(m_watchedMonth))
         return;
-    ShowMonth(); // an unreadable file leaves the month on screen as it was, and is reported
+    showMonthAgain(); // an unreadable file leaves the month on screen as it was, and is reported
+}
+
+// The build scrolls to the selected day; reading the same month again leaves the table where the
+// user scrolled it.
+void TfrmMain::showMonthAgain() {
+    const int top = grdCal->TopRow();
+    ShowMonth();
+    grdCal->setTopRow(top);
 }
 
 void TfrmMain::reloadMonthAfterEdit() {
@@ -86,7 +95,7 @@ bool TfrmMain::confirmMonthSave() {
         break;
     }
     const std::string typed = cMemo->Text();
-    ShowMonth(); // loads the pane from the grid
+    showMonthAgain(); // loads the pane from the grid
     cMemo->setText(typed);
     cMemo->setModified(true);
     setWindowTitle(plainCaption() + u" （更新）"_s);

@@ -118,9 +118,11 @@ private Q_SLOTS:
     void browsingReloads() {
         const auto reported = openOnDay3("milk");
         QVERIFY(reported);
+        f.grid().setTopRow(12); // scrolled away from the selected day
         QVERIFY(replace(kMonth, kTheirs));
         QTRY_COMPARE(f.cell(3), "theirs\r\n"s);
         QCOMPARE(f.cell(5), "five too\r\n"s);
+        QCOMPARE(f.grid().TopRow(), 12);
         QCOMPARE(f.grid().Row(), 3);
         QCOMPARE(Calendar.Day, 3);
         QCOMPARE(f.window->cMemo->toPlainText(), u"theirs\n"_s);
