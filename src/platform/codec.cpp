@@ -120,25 +120,33 @@ QString decodeCp932(std::string_view bytes) {
     static thread_local Converter fromCp932("UTF-16LE", "CP932");
     iconv_t cd = fromCp932.get();
 
-    QString result;
-    result.reserve(static_cast<qsizetype>(bytes.size()));
+    // Straight into the result, which has room for all of it: every byte gives at most one
+    // UTF-16 unit. A small output buffer would make glibc convert each stretch of input again
+    // for every refill, hundreds of instructions a byte on a month of megabytes.
+    QString result(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
     char* in = const_cast<char*>(bytes.data());
     size_t inLeft = bytes.size();
-    char16_t buf[256];
+    qsizetype written = 0;
     while (inLeft > 0) {
-        char* out = reinterpret_cast<char*>(buf);
-        size_t outLeft = sizeof buf;
+        if (written == result.size()) // only if a byte ever gave two units
+            result.resize(result.size() + static_cast<qsizetype>(inLeft) + 1);
+        char* out = reinterpret_cast<char*>(result.data() + written);
+        const size_t room = static_cast<size_t>(result.size() - written) * sizeof(char16_t);
+        size_t outLeft = room;
         size_t rc = iconv(cd, &in, &inLeft, &out, &outLeft);
         int err = errno;
-        result.append(QStringView(buf, static_cast<qsizetype>((sizeof buf - outLeft) / 2)));
+        written += static_cast<qsizetype>((room - outLeft) / sizeof(char16_t));
         if (rc == static_cast<size_t>(-1) && err != E2BIG) {
             // An invalid or cut-off sequence: show one replacement per bad byte.
-            result.append(QChar(QChar::ReplacementCharacter));
+            if (written == result.size())
+                result.resize(result.size() + 1);
+            result[written++] = QChar(QChar::ReplacementCharacter);
             ++in;
             --inLeft;
             iconv(cd, nullptr, nullptr, nullptr, nullptr);
         }
     }
+    result.truncate(written);
     return result;
 }
 

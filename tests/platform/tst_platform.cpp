@@ -79,6 +79,14 @@ private Q_SLOTS:
         QTest::newRow("invalid lead byte") << QByteArray("a\xA0z") << u"a\uFFFDz"_s;
         QTest::newRow("cut-off pair") << QByteArray("a\x83") << u"a\uFFFD"_s;
         QTest::newRow("bad trail") << QByteArray("\x83\x20x") << u"\uFFFD x"_s;
+        // A month of megabytes is decoded in one piece: bad bytes deep inside and a pair cut
+        // off at the very end still come out one replacement each, nothing else lost.
+        const QByteArray chunk("\x93\xfa\x96\x7b\xcc\xa7"
+                               "a\r\n"); // 日本ﾌｧa CR LF
+        const QString decoded = u"日本ﾌｧa\r\n"_s;
+        QTest::newRow("megabytes")
+            << chunk.repeated(150000) + "\xA0" + chunk.repeated(150000) + "\x83"
+            << decoded.repeated(150000) + u"\uFFFD"_s + decoded.repeated(150000) + u"\uFFFD"_s;
     }
     void decode() {
         QFETCH(QByteArray, input);
