@@ -3,6 +3,8 @@
 #include "core/fileio.h"
 #include "platform/codec.h"
 
+#include "monthdata.h"
+
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -47,6 +49,15 @@ void encodeCell(benchmark::State& state) {
         benchmark::DoNotOptimize(encodeCp932(text));
 }
 BENCHMARK(encodeCell);
+
+// A whole heavy month (31 days of 1,000 lines, about 3 MB) in one piece, as a month is read.
+void decodeHeavyMonth(benchmark::State& state) {
+    const std::string file = FormatSchedule(bench::heavyMonth(31, 1000));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(decodeCp932(file));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(file.size()));
+}
+BENCHMARK(decodeHeavyMonth)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
