@@ -22,6 +22,8 @@
 //   valgrind --tool=callgrind --collect-atstart=no bench_actions --instructions [filter]
 //       counts the instructions of each action and its floor instead (tools/bench.sh reads
 //       the dumps): repeatable on a busy machine, where times scatter.
+//   bench_actions --paints [filter]
+//       prints the widgets each action and its floor paint instead.
 #include "monthdata.h"
 
 #include "core/calendar.h"
@@ -39,10 +41,12 @@
 #include <valgrind/callgrind.h>
 
 #include <QAbstractEventDispatcher>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDir>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -55,6 +59,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -89,8 +94,9 @@ protected:
 // ---- the floor ------------------------------------------------------------------
 
 // The month's grid painted from texts already decoded and split into lines: only what is
-// visible, one fill and one line of text at a time.
-class FloorGrid : public QWidget {
+// visible, one fill and one line of text at a time, in a scroll area with the frame and the
+// scroll bar any grid of more rows than fit has.
+class FloorGrid : public QAbstractScrollArea {
 public:
     struct Row {
         QString number;
@@ -104,7 +110,12 @@ public:
     int widths[3] = {21, 18, 300};
     int lineHeight = 12;
 
-    explicit FloorGrid(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::StrongFocus); }
+    explicit FloorGrid(QWidget* parent) : QAbstractScrollArea(parent) {
+        setFocusPolicy(Qt::StrongFocus);
+        setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        viewport()->setAutoFillBackground(false);
+    }
 
     // The rows as a grid holds them in memory: decoded, split into lines, sized.
     std::vector<Row> rowsOf(const MonthRows& texts, int firstWeekday) const {
@@ -127,15 +138,33 @@ public:
         rows = &shown;
         topRow = top;
         current = row;
-        update();
+        // The scroll range: up to the first row from which the rest fits.
+        const int limit = viewport()->height() + 1;
+        int maxTop = static_cast<int>(shown.size()) - 1;
+        int sum = shown.back().height + 1;
+        while (maxTop > 0 && sum + shown[static_cast<std::size_t>(maxTop - 1)].height + 1 <= limit)
+            sum += shown[static_cast<std::size_t>(--maxTop)].height + 1;
+        int visible = 0; // whole rows from the top one
+        sum = 0;
+        for (std::size_t r = static_cast<std::size_t>(top); r < shown.size(); ++r, ++visible) {
+            sum += shown[r].height + 1;
+            if (sum > limit)
+                break;
+        }
+        verticalScrollBar()->setRange(0, std::max(maxTop, top));
+        verticalScrollBar()->setPageStep(std::max(1, visible));
+        verticalScrollBar()->setValue(top);
+        viewport()->update();
     }
 
 protected:
+    void scrollContentsBy(int, int) override {} // show() sets the rows shown
+
     void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        const int w = width();
-        const int h = height();
-        p.fillRect(rect(), palette().color(QPalette::Base));
+        QPainter p(viewport());
+        const int w = viewport()->width();
+        const int h = viewport()->height();
+        p.fillRect(viewport()->rect(), palette().color(QPalette::Base));
         const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
         int top = 0;
         const int count = rows ? static_cast<int>(rows->size()) : 0;
@@ -248,7 +277,7 @@ public:
         floor.show();
         if (!QTest::qWaitForWindowExposed(&floor))
             throw std::runtime_error("the floor window is not shown");
-        floorPaints = std::make_unique<PaintCounter>(floor.grid);
+        floorPaints = std::make_unique<PaintCounter>(floor.grid->viewport());
         reset();
     }
 
@@ -681,14 +710,39 @@ void registerAll() {
     }
 }
 
+// Every paint event while it is on, by widget: what a step repaints.
+class PaintLog : public QObject {
+public:
+    bool on = false;
+    std::map<std::string, int> paints;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (on && e->type() == QEvent::Paint) {
+            const QObject* named = watched;
+            while (named &&
+                   (named->objectName().isEmpty() || named->objectName().startsWith(u"qt_"_s)))
+                named = named->parent();
+            const std::string name = std::string(watched->metaObject()->className()) + " in " +
+                                     (named ? named->objectName().toStdString() : "?");
+            ++paints[name];
+        }
+        return false;
+    }
+};
+
 // Under callgrind: each action and its floor run a few times to warm up, then kRounds times
 // with collection on around the measured step alone; the dump named
-// "<case>/program" or "<case>/floor" holds their instructions.
-int countInstructions(const std::string& filter) {
+// "<case>/program" or "<case>/floor" holds their instructions. With paints, the widgets each
+// step painted are printed instead.
+int countInstructions(const std::string& filter, bool paints) {
     const std::regex pattern(filter);
     constexpr int kWarmUp = 2;
     constexpr int kRounds = 4;
-    auto run = [](const Pair& pair, const std::string& name) {
+    PaintLog log;
+    if (paints)
+        qApp->installEventFilter(&log);
+    auto run = [&log, paints](const Pair& pair, const std::string& name) {
         for (const auto* step : {&pair.program, &pair.floor}) {
             for (int i = 0; i < kWarmUp; ++i)
                 timedRun(*step);
@@ -697,11 +751,16 @@ int countInstructions(const std::string& filter) {
              {std::pair{&pair.program, "program"}, std::pair{&pair.floor, "floor"}}) {
             for (int i = 0; i < kRounds; ++i) {
                 step->before();
+                log.on = paints;
                 CALLGRIND_TOGGLE_COLLECT;
                 step->run();
                 CALLGRIND_TOGGLE_COLLECT;
+                log.on = false;
                 step->after();
             }
+            for (const auto& [widget, count] : std::exchange(log.paints, {}))
+                std::printf("%s/%s paints %s %g\n", name.c_str(), which, widget.c_str(),
+                            count / double(kRounds));
             // callgrind reads the name after the request returns: it must stay.
             static std::deque<std::string> names;
             names.push_back(name + "/" + which);
@@ -744,8 +803,9 @@ int main(int argc, char* argv[]) {
     setJapaneseUiFont();
 
     int result = 0;
-    if (argc > 1 && std::string(argv[1]) == "--instructions") {
-        result = countInstructions(argc > 2 ? argv[2] : "");
+    if (argc > 1 &&
+        (std::string(argv[1]) == "--instructions" || std::string(argv[1]) == "--paints")) {
+        result = countInstructions(argc > 2 ? argv[2] : "", std::string(argv[1]) == "--paints");
     } else {
         registerAll();
         benchmark::Initialize(&argc, argv);
