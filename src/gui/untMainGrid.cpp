@@ -75,11 +75,13 @@ void TfrmMain::grdCalDrawCell(QPainter& p, int col, int row, const QRect& rect, 
         const QColor back = p.brush().color();
         const QColor font = p.pen().color();
         const int h = characterHeight();
+        // A row may be far taller than the grid: lines below its visible part are not drawn.
+        const int linesEnd = std::min(bottom - 1, grdCal->clientHeight());
         int lineTop = top + 1;
         p.setPen(font);
         // Lines end at CR LF only; a text ending in CR LF has an empty last line.
         for (QStringView line : QStringView(grdCal->CellText(col, row)).tokenize(u"\r\n")) {
-            if (lineTop >= bottom - 1)
+            if (lineTop >= linesEnd)
                 break;
             const QRect area(left + 1, lineTop, right - 1 - (left + 1), bottom - 1 - lineTop);
             p.fillRect(area, back);

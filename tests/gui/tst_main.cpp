@@ -380,6 +380,27 @@ private Q_SLOTS:
         }
     }
 
+    // A day far taller than the grid shows its lines down to the grid's bottom edge.
+    void tallRowShowsItsLinesToTheGridsBottom() {
+        QVERIFY(QDir().mkdir(u"data"_s));
+        QByteArray month = "#<@cal>05\r\n";
+        for (int line = 0; line < 300; ++line)
+            month += "\x81\xa1\x81\xa1\r\n"; // ■■
+        QVERIFY(writeBytes(u"data/200001.cal"_s, month + "#<@cal>99\r\n"));
+        f.open();
+        f.window->SelectDate(2000, 1, 5);
+        QCOMPARE(f.grid().TopRow(), 5);
+        const QImage image = f.grid().viewport()->grab().toImage();
+        const QRect r = f.grid().cellRect(2, 5);
+        const QColor back = toQColor(f.window->Settings.colorBDoc);
+        int inked = 0; // pixels of the last line-height band that are not the background
+        for (int y = f.grid().clientHeight() - 12; y < f.grid().clientHeight(); ++y) {
+            for (int x = r.left() + 6; x < r.left() + 30; ++x) // clear of the frame
+                inked += image.pixelColor(x, y) != back;
+        }
+        QVERIFY(inked > 20);
+    }
+
     // The current cell: a navy frame while the grid has the focus, the highlight colours
     // while the edit pane has it.
     void currentCellMarks() {
