@@ -717,6 +717,60 @@ private Q_SLOTS:
         QCOMPARE(changes, 5);
     }
 
+    // Every edit anywhere in a long text counts, whatever its size; what leaves the text on
+    // screen as it was (a preedit, a character typed over itself) does not.
+    void paneTellsEditsFromNoiseAnywhereInALongText_data() {
+        QTest::addColumn<int>("from"); // selection in the 200-line text "line N"
+        QTest::addColumn<int>("to");
+        QTest::addColumn<QString>("typed"); // inserted as the user's text; empty: a preedit
+        QTest::addColumn<bool>("modified");
+        // "line 100" starts at 99 * 9 = 891: each line is eight characters and a break.
+        QTest::newRow("a character at the end") << 1799 << 1799 << QStringLiteral("x") << true;
+        QTest::newRow("a character over another") << 896 << 897 << QStringLiteral("X") << true;
+        QTest::newRow("a character over itself") << 896 << 897 << QStringLiteral("1") << false;
+        QTest::newRow("a line break joined") << 899 << 900 << QStringLiteral(" ") << true;
+        QTest::newRow("two lines over as many") << 891 << 894 << QStringLiteral("a\nb") << true;
+        QTest::newRow("a preedit in the middle") << 896 << 896 << QString() << false;
+    }
+
+    void paneTellsEditsFromNoiseAnywhereInALongText() {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(QString, typed);
+        QFETCH(bool, modified);
+        QWidget window;
+        auto* pane = new TMemoPane(&window);
+        window.show();
+        pane->setFocus();
+        QStringList lines;
+        for (int i = 1; i <= 200; ++i)
+            lines << QStringLiteral("line %1").arg(i, 3, 10, QChar(u'0'));
+        pane->setText(lines.join(QStringLiteral("\r\n")).toStdString());
+        QTextCursor cursor = pane->textCursor();
+        cursor.setPosition(from);
+        cursor.setPosition(to, QTextCursor::KeepAnchor);
+        pane->setTextCursor(cursor);
+        const QString before = pane->toPlainText();
+        QString expected = before;
+        if (typed.isEmpty()) {
+            QInputMethodEvent preedit(QString::fromUtf8("にほん"), {});
+            QApplication::sendEvent(pane, &preedit);
+        } else {
+            pane->insertPlainText(typed);
+            expected.replace(from, to - from, typed);
+        }
+        QCOMPARE(pane->Modified(), modified);
+        QCOMPARE(pane->toPlainText(), expected);
+        QCOMPARE(QString::fromStdString(pane->Text()),
+                 expected.replace(u'\n', QStringLiteral("\r\n")));
+
+        // Taken back after a commit, the edit is one more change to save.
+        pane->setModified(false);
+        pane->undo();
+        QCOMPARE(pane->toPlainText(), before);
+        QCOMPARE(pane->Modified(), modified);
+    }
+
     void paneTextKeepsTheProgramsBytesUntilEdited() {
         QWidget window;
         auto* pane = new TMemoPane(&window);

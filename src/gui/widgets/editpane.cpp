@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QScrollBar>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
 
@@ -35,7 +36,7 @@ TMemoPane::TMemoPane(QWidget* parent) : QPlainTextEdit(parent) {
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setTabChangesFocus(false);
     focusOnClickButNotOnScrollBars(this);
-    connect(document(), &QTextDocument::contentsChanged, this, &TMemoPane::documentChanged);
+    connect(document(), &QTextDocument::contentsChange, this, &TMemoPane::documentChanged);
 }
 
 QString TMemoPane::shownText() const {
@@ -65,16 +66,40 @@ void TMemoPane::setText(const std::string& cp932) {
     Q_EMIT changed();
 }
 
-void TMemoPane::documentChanged() {
+// A key typed into a long text must not cost a pass over all of it: only the changed range
+// is compared with what was shown, and the rest of the shown text is kept.
+void TMemoPane::documentChanged(int from, int removed, int added) {
     if (m_settingText)
         return;
-    const QString shown = shownText();
-    if (shown == m_lastShown)
+    if (!changesShownText(from, removed, added))
         return;
-    m_lastShown = shown;
     m_modified = true;
     m_textIsSet = false;
     Q_EMIT changed();
+}
+
+// Layout and preedit updates report a range whose characters are unchanged.
+bool TMemoPane::changesShownText(int from, int removed, int added) {
+    const qsizetype length = document()->characterCount() - 1; // without the final block end
+    const bool consistent = from >= 0 && removed >= 0 && added >= 0 &&
+                            from + removed <= m_lastShown.size() && from + added <= length &&
+                            m_lastShown.size() - removed + added == length;
+    if (!consistent) {
+        // A range Qt reports for a whole new document can count its final block end.
+        const QString shown = shownText();
+        if (shown == m_lastShown)
+            return false;
+        m_lastShown = shown;
+        return true;
+    }
+    QTextCursor range(document());
+    range.setPosition(from);
+    range.setPosition(from + added, QTextCursor::KeepAnchor);
+    const QString now = normalizeBreaks(range.selectedText());
+    if (removed == added && QStringView(m_lastShown).sliced(from, removed) == now)
+        return false;
+    m_lastShown.replace(from, removed, now);
+    return true;
 }
 
 void TMemoPane::setWantTabs(bool want) {

@@ -60,7 +60,8 @@ protected:
 
 private:
     QString shownText() const; // line breaks as '\n'
-    void documentChanged();
+    void documentChanged(int from, int removed, int added);
+    bool changesShownText(int from, int removed, int added);
     void releaseHeldCommit();
 
     std::string m_setBytes;  // what the program set last
