@@ -25,6 +25,17 @@ bool isMarker(std::string_view line) {
     return line.substr(0, kMarkerPrefix.size()) == kMarkerPrefix;
 }
 
+// A line starts the text and follows every CR and LF, as splitLines reads it; only where the
+// prefix occurs is there a line to look at, so a month of megabytes is checked in one search.
+bool hasMarkerLine(std::string_view text) {
+    for (std::size_t pos = text.find(kMarkerPrefix); pos != std::string_view::npos;
+         pos = text.find(kMarkerPrefix, pos + 1)) {
+        if (pos == 0 || text[pos - 1] == '\r' || text[pos - 1] == '\n')
+            return true;
+    }
+    return false;
+}
+
 QString rowLabel(int row) {
     if (row == 0)
         return u"（メモ）"_s;
@@ -38,10 +49,8 @@ void checkStorable(const std::string& text, int row) {
         throw EFormatError(u"%1 行目は保存できません"_s.arg(row));
     if (text.find('\0') != std::string::npos)
         throw EFormatError(u"NUL 文字は保存できません"_s + rowLabel(row));
-    for (const std::string& line : splitLines(text)) {
-        if (isMarker(line))
-            throw EFormatError(u"「#<@cal>」で始まる行は保存できません"_s + rowLabel(row));
-    }
+    if (hasMarkerLine(text))
+        throw EFormatError(u"「#<@cal>」で始まる行は保存できません"_s + rowLabel(row));
 }
 
 std::string formatMarker(int row) {
@@ -125,24 +134,21 @@ std::string ScheduleFileName(int year, int month) {
 ScheduleTexts ParseSchedule(std::string_view bytes) {
     ScheduleTexts texts;
     int row = 0;
-    std::vector<std::string> block;
-    for (const std::string& line : splitLines(bytes)) {
+    std::string block; // the lines since the last marker, each ended by CR LF
+    forEachLine(bytes, [&](std::string_view line) {
         if (!isMarker(line)) {
-            block.push_back(line);
-            continue;
+            block.append(line).append(kCrLf);
+            return;
         }
         if (!block.empty()) {
             // Rows no grid shows (a negative one, 32 and up) have no cell to go to.
-            if (row >= 0 && row <= kLastRow) {
-                std::string text;
-                for (const std::string& blockLine : block)
-                    text.append(blockLine).append(kCrLf);
-                texts[row] = std::move(text);
-            }
+            // A copy of its exact size: the buffer, grown by doubling, is used again.
+            if (row >= 0 && row <= kLastRow)
+                texts[row] = block;
             block.clear();
         }
-        row = StrToInt(std::string_view(line).substr(kMarkerPrefix.size(), 2));
-    }
+        row = StrToInt(line.substr(kMarkerPrefix.size(), 2));
+    });
     // What follows the last marker is the end marker's empty block, or text a
     // writer never finished: either way it is not stored.
     return texts;

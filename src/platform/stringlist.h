@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -7,6 +9,34 @@
 // Splits bytes into lines at CR LF, a lone CR or a lone LF. A NUL ends the
 // text; the last line needs no line end; an empty text has no lines.
 std::vector<std::string> splitLines(std::string_view bytes);
+
+// The lines of splitLines, each handed to f as a view into bytes: nothing is copied, and
+// line ends are found with memchr, so a month of megabytes is read in one quick pass.
+template <class F> void forEachLine(std::string_view bytes, F&& f) {
+    if (auto nul = bytes.find('\0'); nul != std::string_view::npos)
+        bytes = bytes.substr(0, nul);
+    if (bytes.empty())
+        return;
+    const char* const end = bytes.data() + bytes.size();
+    auto next = [end](const char* from, char c) {
+        const void* found = std::memchr(from, c, static_cast<std::size_t>(end - from));
+        return found ? static_cast<const char*>(found) : end;
+    };
+    const char* p = bytes.data();
+    const char* cr = next(p, '\r'); // the next CR and LF, each searched again once passed
+    const char* lf = next(p, '\n');
+    while (p < end) {
+        if (cr < p)
+            cr = next(p, '\r');
+        if (lf < p)
+            lf = next(p, '\n');
+        const char* stop = std::min(cr, lf);
+        f(std::string_view(p, static_cast<std::size_t>(stop - p)));
+        if (stop == end)
+            return;
+        p = stop + (*stop == '\r' && stop + 1 < end && stop[1] == '\n' ? 2 : 1);
+    }
+}
 
 // A list of byte lines.
 class TStringList {

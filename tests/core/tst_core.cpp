@@ -640,6 +640,8 @@ void TestCore::formatScheduleRefuses_data() {
         << rowsWith(1, {{0, "a\r\n#<@cal>99"}}) << marker + u"（メモ）"_s;
     QTest::newRow("after lone CR") << rowsWith(3, {{2, "a\r#<@cal>x"}}) << marker + u"（2日）"_s;
     QTest::newRow("after lone LF") << rowsWith(32, {{31, "a\n#<@cal>"}}) << marker + u"（31日）"_s;
+    QTest::newRow("after a look-alike")
+        << rowsWith(2, {{1, "x#<@cal>01\r\n#<@cal>02"}}) << marker + u"（1日）"_s;
     QTest::newRow("after trimming") << rowsWith(2, {{1, "  #<@cal>01"}}) << marker + u"（1日）"_s;
     QTest::newRow("NUL inside") << rowsWith(4, {{3, QByteArray("a\0b", 3)}})
                                 << u"NUL 文字は保存できません（3日）"_s;
