@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
 #include <iconv.h>
 #include <vector>
@@ -64,37 +65,56 @@ char32_t lookAlike(char32_t c) {
     }
 }
 
-// Encodes code points; returns the ones that could not be encoded.
+// Encodes code points; returns the ones that could not be encoded. ASCII is copied as it is;
+// each run of other characters goes to iconv in one call, as a call per character costs
+// hundreds of instructions.
 std::vector<char32_t> encode(const QList<uint>& codePoints, std::string* out) {
     static thread_local Converter toCp932("CP932", "UTF-32LE");
     iconv_t cd = toCp932.get();
     std::vector<char32_t> failed;
+    std::string scratch; // the output when only the failures are wanted
+    std::string& dst = out ? *out : scratch;
+    std::string run;             // UTF-32LE of the characters since the last ASCII one
+    std::vector<char32_t> typed; // the same characters as they were typed
+    auto flush = [&] {
+        char* in = run.data();
+        size_t inLeft = run.size();
+        while (inLeft > 0) {
+            const size_t used = dst.size();
+            dst.resize(used + inLeft / 2 + 8); // CP932 takes at most two bytes a character
+            char* outPtr = dst.data() + used;
+            size_t outLeft = dst.size() - used;
+            const size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+            const int err = errno;
+            dst.resize(dst.size() - outLeft);
+            if (rc == static_cast<size_t>(-1) && err != E2BIG) {
+                const char32_t c = typed[static_cast<size_t>(in - run.data()) / 4];
+                if (std::find(failed.begin(), failed.end(), c) == failed.end())
+                    failed.push_back(c);
+                in += 4;
+                inLeft -= 4;
+                iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            }
+        }
+        run.clear();
+        typed.clear();
+    };
     for (uint cp : codePoints) {
-        char32_t c = lookAlike(static_cast<char32_t>(cp));
+        const char32_t c = lookAlike(static_cast<char32_t>(cp));
         if (c < 0x80) {
-            if (out)
-                out->push_back(static_cast<char>(c));
+            if (!run.empty())
+                flush();
+            dst.push_back(static_cast<char>(c));
             continue;
         }
-        char in[4] = {static_cast<char>(c & 0xFF), static_cast<char>((c >> 8) & 0xFF),
-                      static_cast<char>((c >> 16) & 0xFF), static_cast<char>((c >> 24) & 0xFF)};
-        char buf[8];
-        char* inPtr = in;
-        size_t inLeft = sizeof in;
-        char* outPtr = buf;
-        size_t outLeft = sizeof buf;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1)) {
-            bool seen = false;
-            for (char32_t f : failed)
-                seen = seen || f == static_cast<char32_t>(cp);
-            if (!seen)
-                failed.push_back(static_cast<char32_t>(cp));
-            continue;
-        }
-        if (out)
-            out->append(buf, static_cast<size_t>(outPtr - buf));
+        const char le[4] = {static_cast<char>(c & 0xFF), static_cast<char>((c >> 8) & 0xFF),
+                            static_cast<char>((c >> 16) & 0xFF),
+                            static_cast<char>((c >> 24) & 0xFF)};
+        run.append(le, sizeof le);
+        typed.push_back(static_cast<char32_t>(cp));
     }
+    if (!run.empty())
+        flush();
     return failed;
 }
 

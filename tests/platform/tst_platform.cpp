@@ -108,6 +108,11 @@ private Q_SLOTS:
         QTest::newRow("not") << u"\u00AC"_s << QByteArray("\x81\xCA");
         QTest::newRow("em dash") << u"\u2014"_s << QByteArray("\x81\x5C");
         QTest::newRow("ideographic space") << u"\u3000"_s << QByteArray("\x81\x40");
+        // Runs of characters are encoded in one piece; look-alikes inside a run still map.
+        QTest::newRow("megabytes") << u"日本ﾌｧa\r\n\u301C表ソ"_s.repeated(100000)
+                                   << QByteArray("\x93\xfa\x96\x7b\xcc\xa7"
+                                                 "a\r\n\x81\x60\x95\x5C\x83\x5C")
+                                          .repeated(100000);
     }
     void encode() {
         QFETCH(QString, input);
@@ -119,6 +124,7 @@ private Q_SLOTS:
         // U+FEFF (a zero-width space pasted from elsewhere) is named too, not taken for a BOM.
         const QString text = u"予定😀と\u00E9と😀\uFEFF"_s;
         QCOMPARE(unencodableCp932(text), u"😀\u00E9\uFEFF"_s);
+        QCOMPARE(unencodableCp932(u"\uFEFF予定 😀"_s), u"\uFEFF😀"_s);
         try {
             encodeCp932(text);
             QFAIL("no error");
