@@ -1,6 +1,5 @@
 #include "gui/japanese.h"
 #include "gui/singleinstance.h"
-#include "gui/untCustom.h"
 #include "gui/untMain.h"
 #include "gui/widgets/errorreport.h"
 #include "gui/widgets/fonts.h"
@@ -32,8 +31,6 @@ int main(int argc, char* argv[]) {
         return 0;
     frmMain = window.get();
     instance.setWindow(window.get());
-    // The settings dialog is made once and kept; the main window owns it (frmCustom).
-    new TfrmCustom(*window);
     window->show();
     QApplication::exec();
     return 0;

@@ -180,8 +180,11 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void TfrmMain::btnCustomClick() {
-    if (frmCustom)
-        frmCustom->ShowModal();
+    // The dialog is made at its first opening and kept (frmCustom): made at start-up it
+    // would cost more than the rest of the window together.
+    if (!frmCustom)
+        new TfrmCustom(*this);
+    frmCustom->ShowModal();
 }
 
 // ---- start-up and shutdown -------------------------------------------------

@@ -120,6 +120,18 @@ private Q_SLOTS:
         QVERIFY(!frmCustom); // owned by the main window
     }
 
+    // The dialog is made at its first opening, not at start-up, and kept with what it holds.
+    void madeAtItsFirstOpeningAndKept() {
+        f.open();
+        QVERIFY(!frmCustom);
+        openDialog();
+        TfrmCustom* first = frmCustom;
+        QVERIFY(first);
+        dlg().close();
+        openDialog();
+        QCOMPARE(frmCustom, first);
+    }
+
     void controlsAsDesigned() {
         openWindow();
         openDialog();
