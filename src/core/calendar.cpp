@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 const std::string kWeekdayNames[7] = {
     "\x93\xfa", // 日
@@ -39,8 +40,8 @@ void TCalendar::ShowMonthWithoutTexts(MonthView& view) {
     build(view, {});
 }
 
-void TCalendar::build(MonthView& view, const ScheduleTexts& texts) {
-    std::vector<MonthRow> rows = MonthRows(Year, Month, texts);
+void TCalendar::build(MonthView& view, ScheduleTexts texts) {
+    std::vector<MonthRow> rows = MonthRows(Year, Month, std::move(texts));
     FirstWeekday = WeekdayOfFirst(Year, Month);
     DaysInMonth = DaysPerMonth(Year, Month);
     // Rows past the month's end are not shown, with any text the file had for them.
@@ -48,7 +49,7 @@ void TCalendar::build(MonthView& view, const ScheduleTexts& texts) {
     view.showMonth(Year, Month, Day, std::move(rows));
 }
 
-std::vector<MonthRow> TCalendar::MonthRows(int year, int month, const ScheduleTexts& texts) {
+std::vector<MonthRow> TCalendar::MonthRows(int year, int month, ScheduleTexts texts) {
     const int days = DaysPerMonth(year, month);
     int weekday = WeekdayOfFirst(year, month);
     std::vector<MonthRow> rows;
@@ -58,9 +59,9 @@ std::vector<MonthRow> TCalendar::MonthRows(int year, int month, const ScheduleTe
         rows.push_back({std::to_string(day), kWeekdayNames[weekday], {}});
         weekday = (weekday + 1) % 7;
     }
-    for (const auto& [row, text] : texts) {
+    for (auto& [row, text] : texts) {
         if (row >= 0 && row <= days)
-            rows[static_cast<std::size_t>(row)][2] = text;
+            rows[static_cast<std::size_t>(row)][2] = std::move(text);
     }
     return rows;
 }

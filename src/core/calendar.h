@@ -45,9 +45,8 @@ public:
     // month still on screen.
     void SelectDate(int year, int month, int day, MonthView& view);
 
-    // The rows of a month (DaysPerMonth + 1 of them) with the texts by row.
-    static std::vector<MonthRow> MonthRows(int year, int month,
-                                           const std::map<int, std::string>& texts);
+    // The rows of a month (DaysPerMonth + 1 of them) with the texts by row, moved in.
+    static std::vector<MonthRow> MonthRows(int year, int month, std::map<int, std::string> texts);
 
     static bool IsLeapYear(int year);
     // 0 for a month outside 1..12.
@@ -56,7 +55,7 @@ public:
     static int WeekdayOfFirst(int year, int month);
 
 private:
-    void build(MonthView& view, const std::map<int, std::string>& texts);
+    void build(MonthView& view, std::map<int, std::string> texts);
 };
 
 // "日" ... "土" in CP932, indexed by weekday (0 = Sunday).

@@ -167,6 +167,9 @@ QString decodeCp932(std::string_view bytes) {
         }
     }
     result.truncate(written);
+    // Two-byte characters leave up to half the room unused: a month of megabytes would keep it.
+    if (result.capacity() - written > 1024)
+        result.squeeze();
     return result;
 }
 
