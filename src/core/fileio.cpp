@@ -44,10 +44,10 @@ QString rowLabel(int row) {
 
 // A line that reads back as a marker would split the row and could overwrite
 // another day; a NUL would end the readable file there. Neither can be stored.
-void checkStorable(const std::string& text, int row) {
+void checkStorable(std::string_view text, int row) {
     if (row > kLastRow)
         throw EFormatError(u"%1 行目は保存できません"_s.arg(row));
-    if (text.find('\0') != std::string::npos)
+    if (text.find('\0') != std::string_view::npos)
         throw EFormatError(u"NUL 文字は保存できません"_s + rowLabel(row));
     if (hasMarkerLine(text))
         throw EFormatError(u"「#<@cal>」で始まる行は保存できません"_s + rowLabel(row));
@@ -155,9 +155,16 @@ ScheduleTexts ParseSchedule(std::string_view bytes) {
 }
 
 std::string FormatSchedule(const std::vector<std::string>& rows) {
+    // Room for all of it at once, and the texts trimmed in place: a month of megabytes is
+    // copied once, into the file's bytes.
+    const std::size_t marker = formatMarker(99).size() + kCrLf.size();
+    std::size_t size = marker;
+    for (const std::string& row : rows)
+        size += marker + row.size() + kCrLf.size();
     std::string out;
+    out.reserve(size);
     for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
-        const std::string text = Trim(rows[static_cast<std::size_t>(row)]);
+        const std::string_view text = TrimView(rows[static_cast<std::size_t>(row)]);
         if (text.empty())
             continue;
         checkStorable(text, row);

@@ -12,3 +12,5 @@ std::string IntToStr(int value);
 
 // Removes the bytes 0x00..0x20 at both ends.
 std::string Trim(std::string_view text);
+// The same part of text, not copied.
+std::string_view TrimView(std::string_view text);
