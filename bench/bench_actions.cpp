@@ -5,7 +5,8 @@
 //
 //   action       the program                          its floor
 //   monthNext    Right in the grid, painted           the new month's file read and decoded,
-//   monthPrev    Left in the grid, painted              the same grid painted from memory
+//   monthPrev    Left in the grid, painted              the same grid painted from memory, the
+//                                                       landed row's text put into a bare pane
 //   rowDown      Down in the grid, painted            the row's text decoded into a bare pane,
 //                                                       the same grid painted from memory
 //   enterEdit    Return in the grid, painted          the focus moved into a bare pane
@@ -407,12 +408,14 @@ Pair monthNext(Session& s) {
         Session::activate(&s.floor);
     };
     pair.floor.after = [&s, topBack] {
+        s.floor.pane->setPlainText(decodeCp932(s.rowsA[Session::kDay]));
         s.floor.grid->show(s.floorRowsA, topBack, Session::kDay);
         settle();
     };
     pair.floor.run = [&s, top] {
         const QString text = decodeCp932(ReadFile(s.pathB));
         benchmark::DoNotOptimize(text);
+        s.floor.pane->setPlainText(decodeCp932(s.rowsB[0]));
         s.floor.grid->show(s.floorRowsB, top, 0);
         settle();
     };
@@ -445,12 +448,14 @@ Pair monthPrev(Session& s) {
     settle();
     pair.floor.before = [&s, topNext] {
         Session::activate(&s.floor);
+        s.floor.pane->setPlainText(decodeCp932(s.rowsB[0]));
         s.floor.grid->show(s.floorRowsB, topNext, 0);
         settle();
     };
     pair.floor.run = [&s, top, last] {
         const QString text = decodeCp932(ReadFile(s.pathA));
         benchmark::DoNotOptimize(text);
+        s.floor.pane->setPlainText(decodeCp932(s.rowsA[static_cast<std::size_t>(last)]));
         s.floor.grid->show(s.floorRowsA, top, last);
         settle();
     };
