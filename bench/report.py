@@ -28,8 +28,8 @@ def verdict(ratio, budget):
     return "within" if ratio <= budget else "**over**"
 
 
-def fmt(x, spec="{:.2f}"):
-    return "—" if x is None else spec.format(x)
+def fmt(x, pattern="{:.2f}"):
+    return "—" if x is None else pattern.format(x)
 
 
 def table(header, rows):
