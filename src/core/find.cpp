@@ -29,11 +29,58 @@ namespace {
 // one is folded together with it.
 constexpr std::uint32_t kSeveral = 1u << 16;
 constexpr std::uint32_t kCombiner = 1u << 17;
+// Set on a unit that folds to katakana: its hiragana is 0x60 below, and
+// (entry >> 16) & 0x60 is what to take off for kana equality.
+constexpr std::uint32_t kKatakana = 0x60u << 16;
 
 struct FoldTable {
     std::array<std::uint32_t, 0x10000> units{};
     QHash<char16_t, QString> several;
+    // Kana followed by a voiced or semi-voiced mark (ｶﾞ, or か and a combining
+    // mark), the one combination common in users' texts: what the pair folds
+    // to, by kana (U+3040..U+30FF, then U+FF66..U+FF9D) and mark (ﾞ ﾟ U+3099
+    // U+309A); 0 where it is not one character.
+    std::array<std::array<char16_t, 4>, 0xC0 + 0x38> marked{};
 };
+
+int markedKanaIndex(char16_t kana) {
+    if (kana >= 0x3040 && kana <= 0x30FF)
+        return kana - 0x3040;
+    if (kana >= 0xFF66 && kana <= 0xFF9D)
+        return 0xC0 + (kana - 0xFF66);
+    return -1;
+}
+
+int voicedMarkIndex(char16_t mark) {
+    switch (mark) {
+    case 0xFF9E:
+        return 0;
+    case 0xFF9F:
+        return 1;
+    case 0x3099:
+        return 2;
+    case 0x309A:
+        return 3;
+    default:
+        return -1;
+    }
+}
+
+constexpr char16_t kVoicedMarks[4] = {0xFF9E, 0xFF9F, 0x3099, 0x309A};
+
+// The fold of a kana and its mark from the table, 0 for none.
+char16_t markedKana(const FoldTable& table, char16_t kana, char16_t mark) {
+    const int k = markedKanaIndex(kana);
+    const int m = voicedMarkIndex(mark);
+    return k < 0 || m < 0 ? 0 : table.marked[std::size_t(k)][std::size_t(m)];
+}
+
+char16_t kanaFolded(char16_t c) {
+    // Katakana ァ..ヶ and the iteration marks ヽヾ have hiragana 0x60 below.
+    if ((c >= 0x30A1 && c <= 0x30F6) || c == 0x30FD || c == 0x30FE)
+        return static_cast<char16_t>(c - 0x60);
+    return c;
+}
 
 bool isCombiningUnit(char16_t c) {
     // The half-width voiced marks are spacing characters of their own, but NFKC
@@ -46,13 +93,34 @@ QString foldSlowly(QStringView text) {
     return text.toString().normalized(QString::NormalizationForm_KC).toCaseFolded();
 }
 
+// Whether folding leaves c as it is without asking the normalizer: a character
+// with no decomposition is its own NFKC form, and one that is not a cased letter
+// folds by the simple mapping alone (the foldings to several characters, ß to
+// ss, are all on cased letters). Hangul syllables decompose only to compose
+// back. Asking the normalizer for every unit took milliseconds at the first
+// search.
+bool foldsToItself(char16_t c) {
+    if (c >= 0xAC00 && c <= 0xD7A3)
+        return true;
+    if (QChar::decompositionTag(char32_t(c)) != QChar::NoDecomposition)
+        return false;
+    switch (QChar::category(char32_t(c))) {
+    case QChar::Letter_Uppercase:
+    case QChar::Letter_Lowercase:
+    case QChar::Letter_Titlecase:
+        return false;
+    default:
+        return QChar::toCaseFolded(char32_t(c)) == char32_t(c);
+    }
+}
+
 const FoldTable& foldTable() {
     static const FoldTable table = [] {
         FoldTable t;
         for (std::uint32_t c = 0; c < 0x10000; ++c) {
             const auto unit = static_cast<char16_t>(c);
             std::uint32_t entry = c;
-            if (c >= 0x80 && !QChar::isSurrogate(unit)) {
+            if (c >= 0x80 && !QChar::isSurrogate(unit) && !foldsToItself(unit)) {
                 const QString folded = foldSlowly(QStringView(&unit, 1));
                 if (folded.size() == 1) {
                     entry = folded.at(0).unicode();
@@ -63,48 +131,124 @@ const FoldTable& foldTable() {
             } else if (c >= 'A' && c <= 'Z') {
                 entry = c + 0x20;
             }
+            if (!(entry & kSeveral) && kanaFolded(static_cast<char16_t>(entry)) != entry)
+                entry |= kKatakana;
             if (isCombiningUnit(unit))
                 entry |= kCombiner;
             t.units[c] = entry;
+        }
+        for (char16_t kana = 0x3040; kana <= 0xFF9D; ++kana) {
+            const int k = markedKanaIndex(kana);
+            if (k < 0)
+                continue;
+            for (int m = 0; m < 4; ++m) {
+                const char16_t pair[2] = {kana, kVoicedMarks[m]};
+                const QString folded = foldSlowly(QStringView(pair, 2));
+                if (folded.size() == 1)
+                    t.marked[std::size_t(k)][std::size_t(m)] = folded.at(0).unicode();
+            }
         }
         return t;
     }();
     return table;
 }
 
-char16_t kanaFolded(char16_t c) {
-    // Katakana ァ..ヶ and the iteration marks ヽヾ have hiragana 0x60 below.
-    if ((c >= 0x30A1 && c <= 0x30F6) || c == 0x30FD || c == 0x30FE)
-        return static_cast<char16_t>(c - 0x60);
-    return c;
-}
-
-// Folds text segment by segment (a character and the combiners after it) and
-// hands each segment's folded characters to emit with the segment's bounds.
-template <typename Emit> void foldSegments(QStringView text, bool kanaEqual, Emit&& emit) {
+// Folds text segment by segment (a character and the combiners after it) into
+// out, resized to the folded length, and with Mapped each folded character's
+// segment into begin and end. A character that folds on its own to one, nearly
+// every character of a month, is one look-up written in place.
+template <bool KanaEqual, bool Mapped>
+void foldInto(QStringView text, QString& out, std::vector<qsizetype>* begin = nullptr,
+              std::vector<qsizetype>* end = nullptr) {
     const FoldTable& table = foldTable();
     const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
     const qsizetype size = text.size();
+    char16_t* to = nullptr;
+    qsizetype room = 0;
+    qsizetype n = 0;
+    // Room for `more` after the n written, so that the run below needs no check.
+    auto makeRoom = [&](qsizetype more) {
+        if (room - n >= more && to)
+            return;
+        room = n + more + (n == 0 ? 0 : n / 2 + 8);
+        out.resize(room);
+        to = reinterpret_cast<char16_t*>(out.data());
+        if constexpr (Mapped) {
+            begin->resize(static_cast<std::size_t>(room));
+            end->resize(static_cast<std::size_t>(room));
+        }
+    };
+    auto put = [&](char16_t c, qsizetype from, qsizetype to_) {
+        makeRoom(1);
+        if constexpr (Mapped) {
+            (*begin)[static_cast<std::size_t>(n)] = from;
+            (*end)[static_cast<std::size_t>(n)] = to_;
+        }
+        to[n++] = KanaEqual ? kanaFolded(c) : c;
+    };
+    makeRoom(size);
     qsizetype i = 0;
     while (i < size) {
+        makeRoom(size - i);
+        // The run of characters that fold on their own to one, in locals the
+        // compiler keeps in registers. A combiner ends it: it belongs to the
+        // character before it, which is taken back.
+        const qsizetype runStart = i;
+        {
+            char16_t* const into = to;
+            qsizetype* const b = Mapped ? begin->data() : nullptr;
+            qsizetype* const e = Mapped ? end->data() : nullptr;
+            qsizetype k = n;
+            qsizetype j = i;
+            for (; j < size; ++j, ++k) {
+                const std::uint32_t entry = table.units[units[j]];
+                if (entry & (kSeveral | kCombiner))
+                    break;
+                into[k] = static_cast<char16_t>(KanaEqual ? entry - ((entry >> 16) & 0x60) : entry);
+                if constexpr (Mapped) {
+                    b[k] = j;
+                    e[k] = j + 1;
+                }
+            }
+            n = k;
+            i = j;
+        }
+        if (i == size)
+            break;
+        if (i > runStart && (table.units[units[i]] & kCombiner)) {
+            --i;
+            --n;
+        }
         qsizetype next = i + 1;
         while (next < size && (table.units[units[next]] & kCombiner))
             ++next;
-        if (next == i + 1) {
-            const std::uint32_t entry = table.units[units[i]];
-            if (!(entry & kSeveral)) {
-                const auto c = static_cast<char16_t>(entry & 0xFFFF);
-                emit(kanaEqual ? kanaFolded(c) : c, i, next);
-            } else {
-                for (QChar c : table.several.value(units[i]))
-                    emit(kanaEqual ? kanaFolded(c.unicode()) : c.unicode(), i, next);
-            }
+        const std::uint32_t entry = table.units[units[i]];
+        if (next == i + 1 && !(entry & kSeveral)) {
+            put(static_cast<char16_t>(entry), i, next);
+        } else if (next == i + 1) {
+            for (QChar c : table.several.value(units[i]))
+                put(c.unicode(), i, next);
+        } else if (const char16_t marked =
+                       next == i + 2 ? markedKana(table, units[i], units[i + 1]) : 0) {
+            put(marked, i, next);
         } else {
             for (QChar c : foldSlowly(text.mid(i, next - i)))
-                emit(kanaEqual ? kanaFolded(c.unicode()) : c.unicode(), i, next);
+                put(c.unicode(), i, next);
         }
         i = next;
     }
+    out.resize(n);
+    if constexpr (Mapped) {
+        begin->resize(static_cast<std::size_t>(n));
+        end->resize(static_cast<std::size_t>(n));
+    }
+}
+
+void foldInto(QStringView text, bool kanaEqual, QString& out) {
+    if (kanaEqual)
+        foldInto<true, false>(text, out);
+    else
+        foldInto<false, false>(text, out);
 }
 
 // Calls line(start, length) for every line of text; a line ends at CR LF, a
@@ -143,6 +287,37 @@ bool fillHit(QStringView text, const SearchPattern& pattern, FindHit& hit) {
     return found;
 }
 
+// The same hit, when the first match in the folded text is known: folding keeps
+// every CR and LF as it is, so the lines before the match are counted there
+// and only that line is folded again to place the spans.
+bool fillHitAt(QStringView text, QStringView folded, qsizetype at, const SearchPattern& pattern,
+               FindHit& hit) {
+    qsizetype lineIndex = 0;
+    for (qsizetype i = 0; i < at; ++i) {
+        const QChar c = folded[i];
+        if (c != u'\r' && c != u'\n')
+            continue;
+        ++lineIndex;
+        if (c == u'\r' && i + 1 < folded.size() && folded[i + 1] == u'\n')
+            ++i;
+    }
+    bool found = false;
+    forEachLine(text, [&](qsizetype start, qsizetype length) {
+        if (lineIndex-- > 0)
+            return true;
+        const QStringView line = text.mid(start, length);
+        QList<MatchSpan> spans = pattern.spansIn(line);
+        if (!spans.isEmpty()) {
+            hit.line = line.toString();
+            hit.spans = std::move(spans);
+            found = true;
+        }
+        return false;
+    });
+    // Never expected; the line by line way stays the answer.
+    return found || fillHit(text, pattern, hit);
+}
+
 // ---- month files ----------------------------------------------------------
 
 bool parseMonthFileName(const std::string& name, int& year, int& month) {
@@ -173,17 +348,27 @@ Rows readRows(int year, int month, std::string_view bytes) {
     return rows;
 }
 
-const QString& foldedRow(MonthTextCache::Row& row, bool kanaEqual) {
+// The row's folded text: kept in the row when the rows are cached, else in
+// scratch, used again for the next row.
+QStringView foldedRow(MonthTextCache::Row& row, bool kanaEqual, QString* scratch) {
+    if (scratch) {
+        foldInto(row.text, kanaEqual, *scratch);
+        return *scratch;
+    }
     QString& folded = row.folded[kanaEqual ? 1 : 0];
     if (folded.isNull())
-        folded = foldForSearch(row.text, kanaEqual);
+        foldInto(row.text, kanaEqual, folded);
     return folded;
 }
 
 void findInRows(int year, int month, Rows& rows, const SearchPattern& pattern,
-                std::vector<FindHit>& hits) {
+                std::vector<FindHit>& hits, bool keepFolded) {
+    QString scratch;
     for (MonthTextCache::Row& row : rows) {
-        if (!pattern.occursInFolded(foldedRow(row, pattern.kanaEqual())))
+        const QStringView folded =
+            foldedRow(row, pattern.kanaEqual(), keepFolded ? nullptr : &scratch);
+        const qsizetype at = pattern.indexInFolded(folded);
+        if (at < 0)
             continue;
         FindHit hit;
         hit.place = row.row == 0 ? FindPlace::Memo : FindPlace::Day;
@@ -192,7 +377,7 @@ void findInRows(int year, int month, Rows& rows, const SearchPattern& pattern,
         hit.day = row.row;
         if (row.row > 0)
             hit.weekday = DayOfWeek(EncodeDate(year, month, row.row)) - 1;
-        if (fillHit(row.text, pattern, hit))
+        if (fillHitAt(row.text, folded, at, pattern, hit))
             hits.push_back(std::move(hit));
     }
 }
@@ -217,21 +402,16 @@ bool stampOf(const std::string& path, FileStamp& stamp) {
 
 QString foldForSearch(QStringView text, bool kanaEqual) {
     QString out;
-    out.reserve(text.size());
-    foldSegments(text, kanaEqual, [&](char16_t c, qsizetype, qsizetype) { out.append(QChar(c)); });
+    foldInto(text, kanaEqual, out);
     return out;
 }
 
 FoldedText foldForSearchMapped(QStringView text, bool kanaEqual) {
     FoldedText out;
-    out.text.reserve(text.size());
-    out.begin.reserve(static_cast<std::size_t>(text.size()));
-    out.end.reserve(static_cast<std::size_t>(text.size()));
-    foldSegments(text, kanaEqual, [&](char16_t c, qsizetype begin, qsizetype end) {
-        out.text.append(QChar(c));
-        out.begin.push_back(begin);
-        out.end.push_back(end);
-    });
+    if (kanaEqual)
+        foldInto<true, true>(text, out.text, &out.begin, &out.end);
+    else
+        foldInto<false, true>(text, out.text, &out.begin, &out.end);
     return out;
 }
 
@@ -244,7 +424,11 @@ SearchPattern::SearchPattern(const QString& pattern, bool kanaEqual) : m_kanaEqu
 }
 
 bool SearchPattern::occursInFolded(QStringView folded) const {
-    return !m_folded.isEmpty() && m_matcher.indexIn(folded) >= 0;
+    return indexInFolded(folded) >= 0;
+}
+
+qsizetype SearchPattern::indexInFolded(QStringView folded) const {
+    return m_folded.isEmpty() ? -1 : m_matcher.indexIn(folded);
 }
 
 QList<MatchSpan> SearchPattern::spansIn(QStringView line) const {
@@ -293,7 +477,7 @@ std::vector<FindHit> findInMonth(int year, int month, std::string_view bytes,
                                  const SearchPattern& pattern) {
     Rows rows = readRows(year, month, bytes);
     std::vector<FindHit> hits;
-    findInRows(year, month, rows, pattern, hits);
+    findInRows(year, month, rows, pattern, hits, false);
     return hits;
 }
 
@@ -363,10 +547,10 @@ void findAll(const FindRequest& request, const std::function<bool()>& cancelled,
                     entry.size = stamp.size;
                     entry.mtime = stamp.mtime;
                 }
-                findInRows(file.year, file.month, entry.rows, pattern, pending.hits);
+                findInRows(file.year, file.month, entry.rows, pattern, pending.hits, true);
             } else {
                 Rows rows = readRows(file.year, file.month, ReadFile(file.path));
-                findInRows(file.year, file.month, rows, pattern, pending.hits);
+                findInRows(file.year, file.month, rows, pattern, pending.hits, false);
             }
         } catch (const Exception& error) {
             if (cache)

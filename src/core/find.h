@@ -48,6 +48,8 @@ public:
     bool kanaEqual() const { return m_kanaEqual; }
     // Whether a text folded with this pattern's options contains it.
     bool occursInFolded(QStringView folded) const;
+    // Where it first occurs in such a text, -1 for nowhere.
+    qsizetype indexInFolded(QStringView folded) const;
     // Every match in a line, in the line's own positions, left to right.
     QList<MatchSpan> spansIn(QStringView line) const;
 

@@ -147,6 +147,61 @@ private Q_SLOTS:
         QCOMPARE(describe(SearchPattern(pattern, kana).spansIn(line)), spans);
     }
 
+    // The folding takes shortcuts (a table per character, a run of characters
+    // written in place, kana with their marks worked out once); each must give
+    // what NFKC and case folding give.
+    void folding_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("kana");
+        QTest::newRow("plain") << u"会議 10:00 abc"_s << false;
+        QTest::newRow("upper case and full width") << u"ＡＢＣ商事 DEF"_s << false;
+        QTest::newRow("half-width voiced kana") << u"ｶﾀﾛｸﾞ ﾊﾟﾝ ｳﾞ"_s << false;
+        QTest::newRow("combining voiced marks") << u"か\u3099き\u309Aﾊ\u309A"_s << false;
+        QTest::newRow("a mark on a letter") << u"xA\u030Ay\u0301\u0302"_s << false;
+        QTest::newRow("a mark first") << u"\u3099ｶﾞ"_s << false;
+        QTest::newRow("a mark alone at the end") << u"ab\uFF9E"_s << false;
+        QTest::newRow("several from one") << u"㈱㍻①ﬁ"_s << false;
+        QTest::newRow("a mark after several") << u"㈱\u3099x"_s << false;
+        QTest::newRow("surrogate pairs") << u"\U0001D400\U00020BB7x"_s << false;
+        QTest::newRow("lone surrogates")
+            << u"a"_s + QChar(0xD800) + u"b"_s + QChar(0xDC00) + u"c"_s << false;
+        QTest::newRow("kana folded") << u"カタカナ ｶﾞｲﾄﾞ ヴァ ヽヾ"_s << true;
+        QTest::newRow("kana with combining marks") << u"カ\u3099ﾊﾟ"_s << true;
+        QTest::newRow("line ends kept") << u"a\r\nｶﾞ\rB\n"_s << false;
+    }
+    void folding() {
+        QFETCH(QString, text);
+        QFETCH(bool, kana);
+        QString expected = text.normalized(QString::NormalizationForm_KC).toCaseFolded();
+        if (kana) {
+            for (QChar& c : expected) {
+                if ((c >= QChar(0x30A1) && c <= QChar(0x30F6)) || c == QChar(0x30FD) ||
+                    c == QChar(0x30FE))
+                    c = QChar(c.unicode() - 0x60);
+            }
+        }
+        QCOMPARE(foldForSearch(text, kana), expected);
+        const FoldedText mapped = foldForSearchMapped(text, kana);
+        QCOMPARE(mapped.text, expected);
+        QCOMPARE(mapped.begin.size(), std::size_t(expected.size()));
+        QCOMPARE(mapped.end.size(), std::size_t(expected.size()));
+        for (std::size_t i = 0; i < mapped.begin.size(); ++i) {
+            QVERIFY(mapped.begin[i] < mapped.end[i] && mapped.end[i] <= text.size());
+            QVERIFY(i == 0 || mapped.begin[i] >= mapped.begin[i - 1]);
+        }
+    }
+    // Every character of the BMP on its own.
+    void foldingEveryCharacter() {
+        for (char32_t c = 0; c < 0x10000; ++c) {
+            if (QChar::isSurrogate(c))
+                continue;
+            const QString text = QString(QChar(c));
+            const QString expected = text.normalized(QString::NormalizationForm_KC).toCaseFolded();
+            if (foldForSearch(text, false) != expected)
+                QFAIL(qPrintable(u"U+%1"_s.arg(uint(c), 4, 16, QChar(u'0'))));
+        }
+    }
+
     // Only the month files themselves, newest first.
     void monthFileNames() {
         QTemporaryDir dir;
