@@ -131,26 +131,52 @@ std::string ScheduleFileName(int year, int month) {
     return name;
 }
 
-ScheduleTexts ParseSchedule(std::string_view bytes) {
-    ScheduleTexts texts;
+void ForEachScheduleText(std::string_view bytes,
+                         const std::function<void(int, std::string_view)>& text) {
+    // Reading stops at a NUL, as forEachLine does: a line end beyond it is not the line's.
+    if (auto nul = bytes.find('\0'); nul != std::string_view::npos)
+        bytes = bytes.substr(0, nul);
+    const char* const limit = bytes.data() + bytes.size();
     int row = 0;
-    std::string block; // the lines since the last marker, each ended by CR LF
+    // The lines since the last marker, each ended by CR LF: the file's bytes
+    // [begin, end) as long as they are exactly that, then a copy rebuilt.
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    std::string block;
+    bool rebuilt = false;
     forEachLine(bytes, [&](std::string_view line) {
         if (!isMarker(line)) {
+            const char* lineEnd = line.data() + line.size();
+            const bool crLf = limit - lineEnd >= 2 && lineEnd[0] == '\r' && lineEnd[1] == '\n';
+            if (!rebuilt && crLf && (!begin || end == line.data())) {
+                begin = begin ? begin : line.data();
+                end = lineEnd + kCrLf.size();
+                return;
+            }
+            if (!rebuilt && begin)
+                block.assign(begin, static_cast<std::size_t>(end - begin));
+            rebuilt = true;
             block.append(line).append(kCrLf);
             return;
         }
-        if (!block.empty()) {
-            // Rows no grid shows (a negative one, 32 and up) have no cell to go to.
-            // A copy of its exact size: the buffer, grown by doubling, is used again.
-            if (row >= 0 && row <= kLastRow)
-                texts[row] = block;
-            block.clear();
-        }
+        const std::string_view done =
+            rebuilt ? std::string_view(block)
+                    : std::string_view(begin, begin ? static_cast<std::size_t>(end - begin) : 0);
+        // Rows no grid shows (a negative one, 32 and up) have no cell to go to.
+        if (!done.empty() && row >= 0 && row <= kLastRow)
+            text(row, done);
+        begin = end = nullptr;
+        block.clear();
+        rebuilt = false;
         row = StrToInt(line.substr(kMarkerPrefix.size(), 2));
     });
     // What follows the last marker is the end marker's empty block, or text a
     // writer never finished: either way it is not stored.
+}
+
+ScheduleTexts ParseSchedule(std::string_view bytes) {
+    ScheduleTexts texts;
+    ForEachScheduleText(bytes, [&](int row, std::string_view text) { texts[row] = text; });
     return texts;
 }
 

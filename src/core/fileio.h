@@ -2,6 +2,7 @@
 
 #include "core/settings.h"
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -21,6 +22,12 @@ std::string ScheduleFileName(int year, int month);
 // Throws EConvertError for a marker whose row is not a number. Rows outside
 // 0..31 are dropped.
 ScheduleTexts ParseSchedule(std::string_view bytes);
+// The same texts without a copy each: text(row, bytes) for every block in file
+// order (a later block of a row replaces an earlier one). The bytes are the
+// file's own where its lines end in CR LF, as the program writes them, else
+// the block rebuilt; either is valid only during the call.
+void ForEachScheduleText(std::string_view bytes,
+                         const std::function<void(int, std::string_view)>& text);
 // The file of these row texts (index = row); empty when no row has text.
 // Throws EFormatError for a line that would read back as a marker.
 std::string FormatSchedule(const std::vector<std::string>& rows);

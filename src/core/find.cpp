@@ -287,12 +287,25 @@ bool fillHit(QStringView text, const SearchPattern& pattern, FindHit& hit) {
     return found;
 }
 
+// Whether every character of text folds on its own to one, so that the folded
+// text has the same positions.
+bool foldsOneForOne(QStringView text) {
+    const FoldTable& table = foldTable();
+    for (QChar c : text) {
+        if (table.units[c.unicode()] & (kSeveral | kCombiner))
+            return false;
+    }
+    return true;
+}
+
 // The same hit, when the first match in the folded text is known: folding keeps
-// every CR and LF as it is, so the lines before the match are counted there
-// and only that line is folded again to place the spans.
+// every CR and LF as it is, so the lines before the match are counted there.
+// That line's spans come from the folded text when it folded one for one, else
+// from folding the line again with its mapping.
 bool fillHitAt(QStringView text, QStringView folded, qsizetype at, const SearchPattern& pattern,
                FindHit& hit) {
     qsizetype lineIndex = 0;
+    qsizetype foldedStart = 0;
     for (qsizetype i = 0; i < at; ++i) {
         const QChar c = folded[i];
         if (c != u'\r' && c != u'\n')
@@ -300,13 +313,16 @@ bool fillHitAt(QStringView text, QStringView folded, qsizetype at, const SearchP
         ++lineIndex;
         if (c == u'\r' && i + 1 < folded.size() && folded[i + 1] == u'\n')
             ++i;
+        foldedStart = i + 1;
     }
     bool found = false;
     forEachLine(text, [&](qsizetype start, qsizetype length) {
         if (lineIndex-- > 0)
             return true;
         const QStringView line = text.mid(start, length);
-        QList<MatchSpan> spans = pattern.spansIn(line);
+        QList<MatchSpan> spans = foldsOneForOne(line)
+                                     ? pattern.spansInFolded(folded.mid(foldedStart, length))
+                                     : pattern.spansIn(line);
         if (!spans.isEmpty()) {
             hit.line = line.toString();
             hit.spans = std::move(spans);
@@ -338,12 +354,20 @@ using Rows = std::vector<MonthTextCache::Row>;
 
 // The month's texts, last day first, without the days beyond its length.
 Rows readRows(int year, int month, std::string_view bytes) {
-    const ScheduleTexts texts = ParseSchedule(bytes);
     const int days = TCalendar::DaysPerMonth(year, month);
+    std::array<QString, 32> texts; // by row, as the file's last block of it says
+    std::array<bool, 32> present{};
+    ForEachScheduleText(bytes, [&](int row, std::string_view text) {
+        if (row > days)
+            return;
+        texts[std::size_t(row)] = decodeCp932(text);
+        present[std::size_t(row)] = true;
+    });
     Rows rows;
-    for (auto it = texts.rbegin(); it != texts.rend(); ++it) {
-        if (it->first <= days)
-            rows.push_back({it->first, decodeCp932(it->second), {}});
+    rows.reserve(static_cast<std::size_t>(days) + 1);
+    for (int row = days; row >= 0; --row) {
+        if (present[std::size_t(row)])
+            rows.push_back({row, std::move(texts[std::size_t(row)]), {}});
     }
     return rows;
 }
@@ -431,11 +455,28 @@ qsizetype SearchPattern::indexInFolded(QStringView folded) const {
     return m_folded.isEmpty() ? -1 : m_matcher.indexIn(folded);
 }
 
+QList<MatchSpan> SearchPattern::spansInFolded(QStringView folded) const {
+    QList<MatchSpan> spans;
+    if (m_folded.isEmpty())
+        return spans;
+    const qsizetype length = m_folded.size();
+    for (qsizetype at = m_matcher.indexIn(folded); at >= 0;
+         at = m_matcher.indexIn(folded, at + length))
+        spans.push_back({at, length});
+    return spans;
+}
+
 QList<MatchSpan> SearchPattern::spansIn(QStringView line) const {
     QList<MatchSpan> spans;
     if (m_folded.isEmpty())
         return spans;
-    const FoldedText folded = foldForSearchMapped(line, m_kanaEqual);
+    // Room kept from line to line: a search with thousands of hits folds as
+    // many lines.
+    static thread_local FoldedText folded;
+    if (m_kanaEqual)
+        foldInto<true, true>(line, folded.text, &folded.begin, &folded.end);
+    else
+        foldInto<false, true>(line, folded.text, &folded.begin, &folded.end);
     const qsizetype length = m_folded.size();
     for (qsizetype at = m_matcher.indexIn(folded.text); at >= 0;
          at = m_matcher.indexIn(folded.text, at + length)) {

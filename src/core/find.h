@@ -52,6 +52,9 @@ public:
     qsizetype indexInFolded(QStringView folded) const;
     // Every match in a line, in the line's own positions, left to right.
     QList<MatchSpan> spansIn(QStringView line) const;
+    // The same for a line folded one character for one, so that its positions
+    // are the original's.
+    QList<MatchSpan> spansInFolded(QStringView folded) const;
 
 private:
     QString m_folded;

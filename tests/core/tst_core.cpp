@@ -685,6 +685,9 @@ void TestCore::parseSchedule_data() {
         << QByteArray("31=a\r\n|");
     QTest::newRow("lone CR file") << QByteArray("#<@cal>01\ra\rb\r#<@cal>99\r")
                                   << QByteArray("1=a\r\nb\r\n|");
+    QTest::newRow("line ends mixed within a block")
+        << QByteArray("#<@cal>01\r\na\r\nb\nc\r\n#<@cal>02\r\nd\r\n#<@cal>99\r\n")
+        << QByteArray("1=a\r\nb\r\nc\r\n|2=d\r\n|");
     QTest::newRow("lone LF file, no final line end")
         << QByteArray("#<@cal>00\na\n\nb\n#<@cal>99") << QByteArray("0=a\r\n\r\nb\r\n|");
 }
