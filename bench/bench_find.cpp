@@ -78,7 +78,11 @@ void readAndDecode(benchmark::State& state) {
 }
 BENCHMARK(readAndDecode)->Unit(benchmark::kMillisecond);
 
-void search(benchmark::State& state, const QString& pattern, bool kanaEqual, bool cached) {
+// Without a cache (findAll's own way), with an empty one (the find window's
+// first search: what is read is kept), or with one filled by a search before.
+enum class Cache { None, Empty, Filled };
+
+void search(benchmark::State& state, const QString& pattern, bool kanaEqual, Cache mode) {
     const Months& data = months();
     FindRequest request;
     request.pattern = pattern;
@@ -90,24 +94,41 @@ void search(benchmark::State& state, const QString& pattern, bool kanaEqual, boo
         hits = 0;
         findAll(
             request, [] { return false; }, [&](FindBatch&& batch) { hits += batch.hits.size(); },
-            cached ? &cache : nullptr);
+            mode == Cache::None ? nullptr : &cache);
     };
-    if (cached)
+    if (mode == Cache::Filled)
         run();
-    for (auto _ : state)
+    for (auto _ : state) {
+        if (mode == Cache::Empty) {
+            state.PauseTiming();
+            cache.entries.clear();
+            state.ResumeTiming();
+        }
         run();
+    }
     state.counters["hits"] = static_cast<double>(hits);
     state.SetBytesProcessed(state.iterations() * data.bytes());
 }
 
 // A first search reads every file: a rare word, a word on every day, and the
 // kana option.
-BENCHMARK_CAPTURE(search, rare, u"歯医者"_s, false, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(search, everyDay, u"こーひー"_s, true, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(search, fullWidth, u"abc商事"_s, false, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(search, rare, u"歯医者"_s, false, Cache::None)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(search, everyDay, u"こーひー"_s, true, Cache::None)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(search, fullWidth, u"abc商事"_s, false, Cache::None)
+    ->Unit(benchmark::kMillisecond);
+// The same as the find window runs it, keeping what it reads.
+BENCHMARK_CAPTURE(search, rareKept, u"歯医者"_s, false, Cache::Empty)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(search, everyDayKept, u"こーひー"_s, true, Cache::Empty)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(search, fullWidthKept, u"abc商事"_s, false, Cache::Empty)
+    ->Unit(benchmark::kMillisecond);
 // The next keystrokes search what the first one read.
-BENCHMARK_CAPTURE(search, rareCached, u"歯医者"_s, false, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(search, everyDayCached, u"こーひー"_s, true, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(search, rareCached, u"歯医者"_s, false, Cache::Filled)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(search, everyDayCached, u"こーひー"_s, true, Cache::Filled)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

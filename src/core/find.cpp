@@ -171,7 +171,11 @@ void foldInto(QStringView text, QString& out, std::vector<qsizetype>* begin = nu
         if (room - n >= more && to)
             return;
         room = n + more + (n == 0 ? 0 : n / 2 + 8);
-        out.resize(room);
+        // A first allocation of the exact size: a cached month keeps it.
+        if (n == 0 && out.capacity() < room)
+            out = QString(room, Qt::Uninitialized);
+        else
+            out.resize(room);
         to = reinterpret_cast<char16_t*>(out.data());
         if constexpr (Mapped) {
             begin->resize(static_cast<std::size_t>(room));
@@ -353,7 +357,9 @@ bool parseMonthFileName(const std::string& name, int& year, int& month) {
 using Rows = std::vector<MonthTextCache::Row>;
 
 // The month's texts, last day first, without the days beyond its length.
-Rows readRows(int year, int month, std::string_view bytes) {
+// Texts to keep give back the room decoding left over (half of it for
+// Japanese text).
+Rows readRows(int year, int month, std::string_view bytes, bool keep) {
     const int days = TCalendar::DaysPerMonth(year, month);
     std::array<QString, 32> texts; // by row, as the file's last block of it says
     std::array<bool, 32> present{};
@@ -361,6 +367,8 @@ Rows readRows(int year, int month, std::string_view bytes) {
         if (row > days)
             return;
         texts[std::size_t(row)] = decodeCp932(text);
+        if (keep)
+            texts[std::size_t(row)].squeeze();
         present[std::size_t(row)] = true;
     });
     Rows rows;
@@ -516,7 +524,7 @@ std::vector<MonthFile> listMonthFiles(const std::string& dataDir) {
 
 std::vector<FindHit> findInMonth(int year, int month, std::string_view bytes,
                                  const SearchPattern& pattern) {
-    Rows rows = readRows(year, month, bytes);
+    Rows rows = readRows(year, month, bytes, false);
     std::vector<FindHit> hits;
     findInRows(year, month, rows, pattern, hits, false);
     return hits;
@@ -534,9 +542,13 @@ void findAll(const FindRequest& request, const std::function<bool()>& cancelled,
     bool delivered = false;
     Clock::time_point lastDelivery;
     // The first hits go out at once; after that a batch every few
-    // milliseconds keeps the list moving without a repaint per file.
+    // milliseconds keeps the list moving without a repaint per file. A word
+    // on every day would gather tens of thousands of hits in those
+    // milliseconds, in a vector grown by moving them all, so a batch also
+    // goes out at a thousand.
     auto deliver = [&](bool force) {
-        const bool due = !delivered || Clock::now() - lastDelivery >= std::chrono::milliseconds(40);
+        const bool due = !delivered || pending.hits.size() >= 256 ||
+                         Clock::now() - lastDelivery >= std::chrono::milliseconds(40);
         if (!force && (!due || (pending.hits.empty() && pending.problems.empty())))
             return;
         FindBatch batch;
@@ -584,13 +596,13 @@ void findAll(const FindRequest& request, const std::function<bool()>& cancelled,
                 MonthTextCache::Entry& entry = cache->entries[file.path];
                 if (entry.size != stamp.size || entry.mtime != stamp.mtime) {
                     entry = MonthTextCache::Entry();
-                    entry.rows = readRows(file.year, file.month, ReadFile(file.path));
+                    entry.rows = readRows(file.year, file.month, ReadFile(file.path), true);
                     entry.size = stamp.size;
                     entry.mtime = stamp.mtime;
                 }
                 findInRows(file.year, file.month, entry.rows, pattern, pending.hits, true);
             } else {
-                Rows rows = readRows(file.year, file.month, ReadFile(file.path));
+                Rows rows = readRows(file.year, file.month, ReadFile(file.path), false);
                 findInRows(file.year, file.month, rows, pattern, pending.hits, false);
             }
         } catch (const Exception& error) {
