@@ -626,6 +626,10 @@ FindRunner::FindRunner(QObject* parent) : QObject(parent) {
     connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     m_thread.setObjectName(u"find"_s);
     m_thread.start(QThread::LowPriority);
+    // The fold table takes milliseconds to work out: it is made while the
+    // user types the first letter rather than in the first search.
+    QMetaObject::invokeMethod(
+        m_worker, [] { (void)foldTable(); }, Qt::QueuedConnection);
 }
 
 FindRunner::~FindRunner() {
