@@ -14,7 +14,10 @@ tools/check-format.sh
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j2 -LE fuzz "$@"
 
+# Line tables are all the sanitizers' reports need, and much cheaper than full debug
+# information.
 cmake -S . -B build-san -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only \
     -DNIMU_SANITIZE=address,undefined -DNIMU_WERROR=ON -DNIMU_OFFICE=OFF
 cmake --build build-san
 ctest --test-dir build-san --output-on-failure -j2 -LE integration "$@"
