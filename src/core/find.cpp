@@ -354,51 +354,84 @@ bool parseMonthFileName(const std::string& name, int& year, int& month) {
     return year >= 1 && month >= 1 && month <= 12;
 }
 
-using Rows = std::vector<MonthTextCache::Row>;
+using Entry = MonthTextCache::Entry;
 
-// The month's texts, last day first, without the days beyond its length.
-// Texts to keep give back the room decoding left over (half of it for
-// Japanese text).
-Rows readRows(int year, int month, std::string_view bytes, bool keep) {
+// The month's texts into entry, last day first, without the days beyond its
+// length. Reading into the same entry again uses its room again; an entry to
+// keep gets blocks of the exact size (two allocations a month, not two a row).
+void readMonth(int year, int month, std::string_view bytes, Entry& entry, bool keep) {
     const int days = TCalendar::DaysPerMonth(year, month);
     std::array<QString, 32> texts; // by row, as the file's last block of it says
     std::array<bool, 32> present{};
+    qsizetype total = 0;
     ForEachScheduleText(bytes, [&](int row, std::string_view text) {
         if (row > days)
             return;
-        texts[std::size_t(row)] = decodeCp932(text);
-        if (keep)
-            texts[std::size_t(row)].squeeze();
+        QString& decoded = texts[std::size_t(row)];
+        total -= decoded.size();
+        decoded = decodeCp932(text);
+        total += decoded.size();
         present[std::size_t(row)] = true;
     });
-    Rows rows;
-    rows.reserve(static_cast<std::size_t>(days) + 1);
+    entry.rows.clear();
+    entry.hasFolded[0] = entry.hasFolded[1] = false;
+    if (keep)
+        entry.text = QString(total, Qt::Uninitialized);
+    else
+        entry.text.resize(total);
+    char16_t* to = reinterpret_cast<char16_t*>(entry.text.data());
+    qsizetype at = 0;
     for (int row = days; row >= 0; --row) {
-        if (present[std::size_t(row)])
-            rows.push_back({row, std::move(texts[std::size_t(row)]), {}});
+        if (!present[std::size_t(row)])
+            continue;
+        const QString& text = texts[std::size_t(row)];
+        std::copy_n(reinterpret_cast<const char16_t*>(text.utf16()), text.size(), to + at);
+        MonthTextCache::Row stretch;
+        stretch.row = row;
+        stretch.start = at;
+        stretch.length = text.size();
+        entry.rows.push_back(stretch);
+        at += text.size();
     }
-    return rows;
 }
 
-// The row's folded text: kept in the row when the rows are cached, else in
-// scratch, used again for the next row.
-QStringView foldedRow(MonthTextCache::Row& row, bool kanaEqual, QString* scratch) {
-    if (scratch) {
-        foldInto(row.text, kanaEqual, *scratch);
-        return *scratch;
+// Every row's text folded into the entry's block for these options, each row
+// on its own as the matching and the spans expect.
+void foldMonth(Entry& entry, bool kanaEqual, bool keep) {
+    const int k = kanaEqual ? 1 : 0;
+    QString& block = entry.folded[k];
+    // Nearly every character folds to one: room for as many, grown if needed.
+    if (keep)
+        block = QString(entry.text.size(), Qt::Uninitialized);
+    else
+        block.resize(entry.text.size());
+    thread_local QString scratch;
+    qsizetype at = 0;
+    for (MonthTextCache::Row& row : entry.rows) {
+        foldInto(QStringView(entry.text).mid(row.start, row.length), kanaEqual, scratch);
+        if (block.size() - at < scratch.size())
+            block.resize(at + scratch.size() + (entry.text.size() - row.start) + 8);
+        std::copy_n(reinterpret_cast<const char16_t*>(scratch.utf16()), scratch.size(),
+                    reinterpret_cast<char16_t*>(block.data()) + at);
+        row.foldedStart[k] = at;
+        row.foldedLength[k] = scratch.size();
+        at += scratch.size();
     }
-    QString& folded = row.folded[kanaEqual ? 1 : 0];
-    if (folded.isNull())
-        foldInto(row.text, kanaEqual, folded);
-    return folded;
+    block.resize(at);
+    if (keep)
+        block.squeeze();
+    entry.hasFolded[k] = true;
 }
 
-void findInRows(int year, int month, Rows& rows, const SearchPattern& pattern,
-                std::vector<FindHit>& hits, bool keepFolded) {
-    QString scratch;
-    for (MonthTextCache::Row& row : rows) {
-        const QStringView folded =
-            foldedRow(row, pattern.kanaEqual(), keepFolded ? nullptr : &scratch);
+void findInMonthTexts(int year, int month, Entry& entry, const SearchPattern& pattern,
+                      std::vector<FindHit>& hits, bool keep) {
+    const int k = pattern.kanaEqual() ? 1 : 0;
+    if (!entry.hasFolded[k] || !keep)
+        foldMonth(entry, pattern.kanaEqual(), keep);
+    const QStringView text(entry.text);
+    const QStringView foldedMonth(entry.folded[k]);
+    for (const MonthTextCache::Row& row : entry.rows) {
+        const QStringView folded = foldedMonth.mid(row.foldedStart[k], row.foldedLength[k]);
         const qsizetype at = pattern.indexInFolded(folded);
         if (at < 0)
             continue;
@@ -409,7 +442,7 @@ void findInRows(int year, int month, Rows& rows, const SearchPattern& pattern,
         hit.day = row.row;
         if (row.row > 0)
             hit.weekday = DayOfWeek(EncodeDate(year, month, row.row)) - 1;
-        if (fillHitAt(row.text, folded, at, pattern, hit))
+        if (fillHitAt(text.mid(row.start, row.length), folded, at, pattern, hit))
             hits.push_back(std::move(hit));
     }
 }
@@ -524,9 +557,10 @@ std::vector<MonthFile> listMonthFiles(const std::string& dataDir) {
 
 std::vector<FindHit> findInMonth(int year, int month, std::string_view bytes,
                                  const SearchPattern& pattern) {
-    Rows rows = readRows(year, month, bytes, false);
+    Entry entry;
+    readMonth(year, month, bytes, entry, false);
     std::vector<FindHit> hits;
-    findInRows(year, month, rows, pattern, hits, false);
+    findInMonthTexts(year, month, entry, pattern, hits, false);
     return hits;
 }
 
@@ -582,6 +616,7 @@ void findAll(const FindRequest& request, const std::function<bool()>& cancelled,
         cache->entries = std::move(kept);
     }
 
+    Entry reused; // without a cache, every month is read into the same room
     for (const MonthFile& file : files) {
         if (cancelled())
             return;
@@ -596,14 +631,14 @@ void findAll(const FindRequest& request, const std::function<bool()>& cancelled,
                 MonthTextCache::Entry& entry = cache->entries[file.path];
                 if (entry.size != stamp.size || entry.mtime != stamp.mtime) {
                     entry = MonthTextCache::Entry();
-                    entry.rows = readRows(file.year, file.month, ReadFile(file.path), true);
+                    readMonth(file.year, file.month, ReadFile(file.path), entry, true);
                     entry.size = stamp.size;
                     entry.mtime = stamp.mtime;
                 }
-                findInRows(file.year, file.month, entry.rows, pattern, pending.hits, true);
+                findInMonthTexts(file.year, file.month, entry, pattern, pending.hits, true);
             } else {
-                Rows rows = readRows(file.year, file.month, ReadFile(file.path), false);
-                findInRows(file.year, file.month, rows, pattern, pending.hits, false);
+                readMonth(file.year, file.month, ReadFile(file.path), reused, false);
+                findInMonthTexts(file.year, file.month, reused, pattern, pending.hits, false);
             }
         } catch (const Exception& error) {
             if (cache)

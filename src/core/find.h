@@ -118,14 +118,20 @@ std::vector<FindHit> findInMonth(int year, int month, std::string_view bytes,
 // changed is read again.
 class MonthTextCache {
 public:
+    // A month's texts are kept in one block each: a row is a stretch of them.
     struct Row {
         int row = 0;
-        QString text;
-        QString folded[2]; // without and with kana folding; empty until needed
+        qsizetype start = 0; // in Entry::text
+        qsizetype length = 0;
+        qsizetype foldedStart[2] = {}; // in Entry::folded
+        qsizetype foldedLength[2] = {};
     };
     struct Entry {
         long long size = -1;
         long long mtime = 0; // nanoseconds
+        QString text;        // the rows' texts, last day first
+        QString folded[2];   // the same folded, without and with kana folding
+        bool hasFolded[2] = {false, false};
         std::vector<Row> rows;
     };
     std::map<std::string, Entry> entries;
