@@ -11,8 +11,8 @@
 
 class KeepingAutomation : public AutomationFactory {
 public:
-    explicit KeepingAutomation(AutomationFactory& inner, bool keepDocument = true)
-        : keepDocument(keepDocument), m_inner(inner) {}
+    explicit KeepingAutomation(AutomationFactory& inner, bool keep = true)
+        : keepDocument(keep), m_inner(inner) {}
 
     AutomationRef create(const QString& progId) override;
 
