@@ -79,8 +79,10 @@ void readAndDecode(benchmark::State& state) {
 BENCHMARK(readAndDecode)->Unit(benchmark::kMillisecond);
 
 // Without a cache (findAll's own way), with an empty one (the find window's
-// first search: what is read is kept), or with one filled by a search before.
-enum class Cache { None, Empty, Filled };
+// first search: what is read is kept), with one filled by a search before, or
+// with one filled as the find window does while the first word is typed (folded
+// without the kana option).
+enum class Cache { None, Empty, Filled, Prepared };
 
 void search(benchmark::State& state, const QString& pattern, bool kanaEqual, Cache mode) {
     const Months& data = months();
@@ -99,9 +101,12 @@ void search(benchmark::State& state, const QString& pattern, bool kanaEqual, Cac
     if (mode == Cache::Filled)
         run();
     for (auto _ : state) {
-        if (mode == Cache::Empty) {
+        if (mode == Cache::Empty || mode == Cache::Prepared) {
             state.PauseTiming();
             cache.entries.clear();
+            if (mode == Cache::Prepared)
+                fillMonthTextCache(
+                    data.dir(), false, [] { return false; }, cache);
             state.ResumeTiming();
         }
         run();
@@ -123,6 +128,11 @@ BENCHMARK_CAPTURE(search, rareKept, u"歯医者"_s, false, Cache::Empty)
 BENCHMARK_CAPTURE(search, everyDayKept, u"こーひー"_s, true, Cache::Empty)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(search, fullWidthKept, u"abc商事"_s, false, Cache::Empty)
+    ->Unit(benchmark::kMillisecond);
+// The find window's first search after it read the months while the word was typed.
+BENCHMARK_CAPTURE(search, rarePrepared, u"歯医者"_s, false, Cache::Prepared)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(search, everyDayPrepared, u"こーひー"_s, true, Cache::Prepared)
     ->Unit(benchmark::kMillisecond);
 // The next keystrokes search what the first one read.
 BENCHMARK_CAPTURE(search, rareCached, u"歯医者"_s, false, Cache::Filled)

@@ -564,6 +564,54 @@ std::vector<FindHit> findInMonth(int year, int month, std::string_view bytes,
     return hits;
 }
 
+namespace {
+
+void forgetGone(MonthTextCache& cache, const std::vector<MonthFile>& files) {
+    std::map<std::string, MonthTextCache::Entry> kept;
+    for (const MonthFile& file : files) {
+        auto it = cache.entries.find(file.path);
+        if (it != cache.entries.end())
+            kept.insert(cache.entries.extract(it));
+    }
+    cache.entries = std::move(kept);
+}
+
+// The month's texts from the cache, read again when the file's size or time changed.
+MonthTextCache::Entry& cachedMonth(MonthTextCache& cache, const MonthFile& file,
+                                   const FileStamp& stamp) {
+    MonthTextCache::Entry& entry = cache.entries[file.path];
+    if (entry.size != stamp.size || entry.mtime != stamp.mtime) {
+        entry = MonthTextCache::Entry();
+        readMonth(file.year, file.month, ReadFile(file.path), entry, true);
+        entry.size = stamp.size;
+        entry.mtime = stamp.mtime;
+    }
+    return entry;
+}
+
+} // namespace
+
+void fillMonthTextCache(const std::string& dataDir, bool kanaEqual,
+                        const std::function<bool()>& cancelled, MonthTextCache& cache) {
+    const std::vector<MonthFile> files = listMonthFiles(dataDir);
+    forgetGone(cache, files);
+    const int k = kanaEqual ? 1 : 0;
+    for (const MonthFile& file : files) {
+        if (cancelled())
+            return;
+        FileStamp stamp;
+        if (!stampOf(file.path, stamp))
+            continue;
+        try {
+            MonthTextCache::Entry& entry = cachedMonth(cache, file, stamp);
+            if (!entry.hasFolded[k])
+                foldMonth(entry, kanaEqual, true);
+        } catch (const Exception&) {
+            cache.entries.erase(file.path); // the search names it
+        }
+    }
+}
+
 void findAll(const FindRequest& request, const std::function<bool()>& cancelled,
              const std::function<void(FindBatch&&)>& onBatch, MonthTextCache* cache) {
     using Clock = std::chrono::steady_clock;
@@ -605,16 +653,8 @@ void findAll(const FindRequest& request, const std::function<bool()>& cancelled,
         deliver(false);
     }
 
-    if (cache) {
-        // Forget files that are gone.
-        std::map<std::string, MonthTextCache::Entry> kept;
-        for (const MonthFile& file : files) {
-            auto it = cache->entries.find(file.path);
-            if (it != cache->entries.end())
-                kept.insert(cache->entries.extract(it));
-        }
-        cache->entries = std::move(kept);
-    }
+    if (cache)
+        forgetGone(*cache, files);
 
     Entry reused; // without a cache, every month is read into the same room
     for (const MonthFile& file : files) {
@@ -628,14 +668,8 @@ void findAll(const FindRequest& request, const std::function<bool()>& cancelled,
                 continue;
             }
             if (cache) {
-                MonthTextCache::Entry& entry = cache->entries[file.path];
-                if (entry.size != stamp.size || entry.mtime != stamp.mtime) {
-                    entry = MonthTextCache::Entry();
-                    readMonth(file.year, file.month, ReadFile(file.path), entry, true);
-                    entry.size = stamp.size;
-                    entry.mtime = stamp.mtime;
-                }
-                findInMonthTexts(file.year, file.month, entry, pattern, pending.hits, true);
+                findInMonthTexts(file.year, file.month, cachedMonth(*cache, file, stamp), pattern,
+                                 pending.hits, true);
             } else {
                 readMonth(file.year, file.month, ReadFile(file.path), reused, false);
                 findInMonthTexts(file.year, file.month, reused, pattern, pending.hits, false);
@@ -680,6 +714,21 @@ quint64 FindRunner::start(FindRequest request) {
         m_worker, [this, search, request = std::move(request)] { run(search, request); },
         Qt::QueuedConnection);
     return search;
+}
+
+void FindRunner::prepare(std::string dataDir, bool kanaEqual) {
+    const quint64 current = m_current;
+    QMetaObject::invokeMethod(
+        m_worker,
+        [this, current, dataDir = std::move(dataDir), kanaEqual] {
+            try {
+                fillMonthTextCache(
+                    dataDir, kanaEqual, [this, current] { return m_current != current; }, m_cache);
+            } catch (const std::exception&) {
+                m_cache.entries.clear(); // the search reads them and names what stops it
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void FindRunner::cancel() {

@@ -137,6 +137,12 @@ public:
     std::map<std::string, Entry> entries;
 };
 
+// Reads every month file of the folder into the cache and folds it for these options, so that
+// a first search has only to match. Stops when cancelled() says so. A file that cannot be read
+// is left out, for the search to name.
+void fillMonthTextCache(const std::string& dataDir, bool kanaEqual,
+                        const std::function<bool()>& cancelled, MonthTextCache& cache);
+
 // The whole search on the calling thread: the Todo note first (as its own
 // result), then the months newest first. Batches go to onBatch as files are
 // read, so the first results come before the last file is read. Stops early
@@ -155,6 +161,9 @@ public:
     ~FindRunner() override;
 
     quint64 start(FindRequest request);
+    // Reads the month files into memory before the first search asks; a search started
+    // meanwhile takes over from where it got.
+    void prepare(std::string dataDir, bool kanaEqual);
     void cancel();
     bool isRunning() const { return m_running != 0; }
 

@@ -205,6 +205,15 @@ void TfrmFind::open() {
     edtFind->setFocus(Qt::ShortcutFocusReason);
     edtFind->selectAll();
     startSearch();
+    // The months are read while the user types the first word, not after it.
+    if (edtFind->text().isEmpty())
+        m_runner.prepare(dataFolder(), chkKana->isChecked());
+}
+
+// The thread must not depend on the working directory staying put.
+std::string TfrmFind::dataFolder() {
+    return QFile::encodeName(QDir::current().absoluteFilePath(QString::fromLatin1(kDataDirName)))
+        .toStdString();
 }
 
 void TfrmFind::edtFindChange() {
@@ -230,10 +239,7 @@ void TfrmFind::startSearch() {
     FindRequest request;
     request.pattern = pattern;
     request.kanaEqual = chkKana->isChecked();
-    // The thread must not depend on the working directory staying put.
-    request.dataDir =
-        QFile::encodeName(QDir::current().absoluteFilePath(QString::fromLatin1(kDataDirName)))
-            .toStdString();
+    request.dataDir = dataFolder();
     if (todoText)
         request.todo = todoText();
     m_search = m_runner.start(std::move(request));

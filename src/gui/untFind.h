@@ -59,6 +59,7 @@ private:
     void runnerFound(quint64 search, const FindBatch& batch);
     void runnerFinished(quint64 search);
     void startSearch();
+    static std::string dataFolder();
     void showStatus();
 
     FindRunner m_runner;

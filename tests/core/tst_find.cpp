@@ -300,12 +300,22 @@ private Q_SLOTS:
         QCOMPARE(batches, 1);
     }
 
-    // Read once, then from memory until the file changes or goes.
+    // Read once, before the first search or by it, then from memory until the file changes
+    // or goes; a file that cannot be read is left to the search, which names it.
     void cache() {
         QTemporaryDir dir;
         const QString path = dir.filePath(u"202405.cal"_s);
         writeFile(path, monthFile({{2, u"旅行"_s}}));
+        writeFile(dir.filePath(u"202406.cal"_s), "#<@cal>zz\r\n");
         MonthTextCache cache;
+        fillMonthTextCache(
+            QFile::encodeName(dir.path()).toStdString(), false, [] { return true; }, cache);
+        QVERIFY(cache.entries.empty()); // cancelled before the first file
+        fillMonthTextCache(
+            QFile::encodeName(dir.path()).toStdString(), false, [] { return false; }, cache);
+        QCOMPARE(cache.entries.size(), 1u);
+        QVERIFY(cache.entries.begin()->second.hasFolded[0]);
+        QVERIFY(QFile::remove(dir.filePath(u"202406.cal"_s)));
         QCOMPARE(findAllIn(dir.path(), u"旅行"_s, false, {}, &cache).hits().size(), 1u);
         QCOMPARE(cache.entries.size(), 1u);
         QCOMPARE(findAllIn(dir.path(), u"りょこう"_s, true, {}, &cache).hits().size(), 0u);
