@@ -581,8 +581,13 @@ Pair commit(Session& s) {
         QTest::keyClick(s.memo(), Qt::Key_Return, Qt::ShiftModifier);
         settle();
     };
-    pair.floor.run = [&s] {
-        WriteFileSafely(s.pathA, s.bytesA);
+    // Into a folder of its own: written over the month file, the floor would be another
+    // program changing the shown month behind the window's back at every round, which the
+    // window must then look into before its next save.
+    CreateDir("floor");
+    const std::string floorPath = "floor/" + s.pathA.substr(s.pathA.rfind('/') + 1);
+    pair.floor.run = [&s, floorPath] {
+        WriteFileSafely(floorPath, s.bytesA);
     };
     // The floor writes what the program writes.
     DeleteFile(s.pathA);
