@@ -32,12 +32,15 @@ void TCalendar::GetToday() {
 void TCalendar::ShowMonth(MonthView& view) {
     GetToday();
     (void)WeekdayOfFirst(Year, Month); // a refused year names no file to read
-    build(view, LoadSchedule(Year, Month));
+    FileVersion read;
+    build(view, LoadSchedule(Year, Month, &read));
+    MonthFile = read;
 }
 
 void TCalendar::ShowMonthWithoutTexts(MonthView& view) {
     GetToday();
     build(view, {});
+    MonthFile = {};
 }
 
 void TCalendar::build(MonthView& view, ScheduleTexts texts) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/files.h"
+
 #include <array>
 #include <map>
 #include <string>
@@ -29,6 +31,9 @@ public:
     int TodayYear = 0;
     int TodayMonth = 0;
     int TodayDay = 0;
+    // The shown month's file as the last build read it: what a later change on disk is
+    // told from without reading it again.
+    FileVersion MonthFile;
 
     void GetToday();
 

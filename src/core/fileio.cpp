@@ -202,22 +202,27 @@ std::string FormatSchedule(const std::vector<std::string>& rows) {
     return out;
 }
 
-ScheduleTexts LoadSchedule(int year, int month) {
+ScheduleTexts LoadSchedule(int year, int month, FileVersion* read) {
     const std::string fileName = ScheduleFileName(year, month);
-    if (!FileExists(fileName))
+    if (!FileExists(fileName)) {
+        if (read)
+            *read = {};
         return {};
-    return ParseSchedule(ReadFile(fileName));
+    }
+    return ParseSchedule(ReadFile(fileName, read));
 }
 
-void SaveSchedule(int year, int month, const std::vector<std::string>& rows) {
+void SaveSchedule(int year, int month, const std::vector<std::string>& rows, FileVersion* written) {
     const std::string bytes = FormatSchedule(rows);
     const std::string fileName = ScheduleFileName(year, month);
     if (bytes.empty()) {
         // A month without text has no file; a file already gone is fine.
         (void)DeleteFile(fileName);
+        if (written)
+            *written = {};
         return;
     }
-    WriteFileSafely(fileName, bytes);
+    WriteFileSafely(fileName, bytes, written);
 }
 
 // ---- settings file --------------------------------------------------------
@@ -322,6 +327,6 @@ std::string LoadTodo() {
     return ParseTodo(ReadFile(kTodoFileName));
 }
 
-void SaveTodo(std::string_view bytes) {
-    WriteFileSafely(kTodoFileName, bytes);
+void SaveTodo(std::string_view bytes, FileVersion* written) {
+    WriteFileSafely(kTodoFileName, bytes, written);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 class TStringList;
+struct FileVersion;
 
 // ---- month file -----------------------------------------------------------
 
@@ -33,12 +34,14 @@ void ForEachScheduleText(std::string_view bytes,
 std::string FormatSchedule(const std::vector<std::string>& rows);
 
 // The texts of a month's file; empty when it has none. Throws EFOpenError for a file
-// that cannot be read and EConvertError for a damaged one.
-ScheduleTexts LoadSchedule(int year, int month);
+// that cannot be read and EConvertError for a damaged one. With read, the file as it was
+// read (a missing file does not exist).
+ScheduleTexts LoadSchedule(int year, int month, FileVersion* read = nullptr);
 // rows[r] is the text of row r (0 the month memo). Writes them, or deletes the file
 // when none has text. Throws EFormatError or EFCreateError and then leaves the file
-// as it was.
-void SaveSchedule(int year, int month, const std::vector<std::string>& rows);
+// as it was. With written, the file as it was written (or that there is none).
+void SaveSchedule(int year, int month, const std::vector<std::string>& rows,
+                  FileVersion* written = nullptr);
 
 // ---- settings file --------------------------------------------------------
 
@@ -80,4 +83,4 @@ std::string ParseTodo(std::string_view bytes);
 // The note with normalised line ends; empty when there is no file.
 std::string LoadTodo();
 // Writes the note's bytes exactly.
-void SaveTodo(std::string_view bytes);
+void SaveTodo(std::string_view bytes, FileVersion* written = nullptr);

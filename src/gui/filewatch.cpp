@@ -5,7 +5,6 @@
 #include "platform/files.h"
 
 #include <QApplication>
-#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
@@ -16,12 +15,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QByteArray hashOf(std::string_view bytes) {
-    return QCryptographicHash::hash(
-        QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
-        QCryptographicHash::Sha256);
-}
 
 QString absolute(const std::string& path) {
     return QFileInfo(QString::fromStdString(path)).absoluteFilePath();
@@ -41,32 +34,22 @@ std::function<ConflictAnswer(const QString&)>& conflictHook() {
 // ---- snapshots ---------------------------------------------------------------
 
 FileSnapshot FileSnapshot::of(const std::string& path) {
-    FileSnapshot snapshot;
-    const QFileInfo info(QString::fromStdString(path));
-    if (!info.exists())
-        return snapshot;
-    snapshot.exists = true;
-    snapshot.modified = info.lastModified();
+    FileVersion version;
     try {
-        const std::string bytes = ReadFile(path);
-        snapshot.size = static_cast<qint64>(bytes.size());
-        snapshot.hash = hashOf(bytes);
+        (void)ReadFile(path, &version);
     } catch (const Exception&) {
-        snapshot.size = -1; // unreadable: no remembered content matches
+        // Gone, or there and unreadable: no remembered content matches the latter.
+        const FileState stamp = FileStateOf(path);
+        return {stamp, !stamp.exists, 0};
     }
-    return snapshot;
+    return of(version);
 }
 
-FileSnapshot FileSnapshot::of(const std::string& path, std::string_view bytes) {
-    FileSnapshot snapshot;
-    const QFileInfo info(QString::fromStdString(path));
-    if (!info.exists())
-        return snapshot;
-    snapshot.exists = true;
-    snapshot.modified = info.lastModified();
-    snapshot.size = static_cast<qint64>(bytes.size());
-    snapshot.hash = hashOf(bytes);
-    return snapshot;
+bool FileSnapshot::sameContent(const FileSnapshot& other) const {
+    if (stamp.exists != other.stamp.exists)
+        return false;
+    return !stamp.exists ||
+           (readable && other.readable && stamp.size == other.stamp.size && hash == other.hash);
 }
 
 // ---- the watch -----------------------------------------------------------------
@@ -81,6 +64,15 @@ TFileWatch::TFileWatch(QObject* parent) : QObject(parent) {
 
 void TFileWatch::watch(const std::string& path) {
     m_known[path] = FileSnapshot::of(path);
+    startWatching(path);
+}
+
+void TFileWatch::watch(const std::string& path, const FileVersion& version) {
+    m_known[path] = FileSnapshot::of(version);
+    startWatching(path);
+}
+
+void TFileWatch::startWatching(const std::string& path) {
     const QString folder = folderOf(path);
     if (!m_watcher.directories().contains(folder))
         m_watcher.addPath(folder);
@@ -111,14 +103,29 @@ void TFileWatch::remember(const std::string& path) {
         m_known[path] = FileSnapshot::of(path);
 }
 
-void TFileWatch::remember(const std::string& path, std::string_view bytes) {
+void TFileWatch::remember(const std::string& path, const FileVersion& version) {
     if (m_known.contains(path))
-        m_known[path] = FileSnapshot::of(path, bytes);
+        m_known[path] = FileSnapshot::of(version);
 }
 
-bool TFileWatch::changedSince(const std::string& path) const {
+// The stamp is what make and rsync trust, and more: a writer that sets the old size and time
+// back still changes the change time, and a replacement by rename the inode. Only a write of
+// the same size within the same tick of the file system's clock would pass unseen.
+bool TFileWatch::changedSince(const std::string& path) {
     const auto known = m_known.find(path);
-    return known != m_known.end() && !known->second.sameContent(FileSnapshot::of(path));
+    if (known == m_known.end())
+        return false;
+    FileSnapshot& was = known->second;
+    const FileState stamp = FileStateOf(path);
+    if (stamp == was.stamp && was.readable)
+        return false;
+    if (stamp.exists != was.stamp.exists || (was.readable && stamp.size != was.stamp.size))
+        return true;
+    const FileSnapshot now = FileSnapshot::of(path);
+    if (!was.sameContent(now))
+        return true;
+    was = now; // touched only: the next look needs no read
+    return false;
 }
 
 QDateTime TFileWatch::changedAt(const std::string& path) const {

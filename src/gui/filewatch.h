@@ -5,34 +5,34 @@
 // that reports a real change of its bytes, and the question a save asks when
 // the file changed since.
 
+#include "platform/files.h"
+
 #include <QDateTime>
 #include <QFileSystemWatcher>
 #include <QObject>
 #include <QTimer>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <string_view>
 
-// A file as it is on disk: its size, modification time and a hash of its bytes.
+// A file as the program last read or wrote it: its stamp, and a hash of its bytes.
 struct FileSnapshot {
-    bool exists = false;
-    qint64 size = 0;
-    QDateTime modified;
-    QByteArray hash;
+    FileState stamp;
+    bool readable = true;
+    std::uint64_t hash = 0;
 
-    // What is on disk now; a file that cannot be read counts as changed content.
+    // What is on disk now, read; a file that cannot be read matches no content.
     static FileSnapshot of(const std::string& path);
-    // These bytes of the file; the time is read from disk. A file that is not there (a save
-    // of nothing deletes it) is a missing file.
-    static FileSnapshot of(const std::string& path, std::string_view bytes);
+    static FileSnapshot of(const FileVersion& version) {
+        return {version.stamp, true, version.hash};
+    }
 
     // The same bytes (or both missing); a new time alone is no change.
-    bool sameContent(const FileSnapshot& other) const {
-        return exists == other.exists && size == other.size && hash == other.hash;
-    }
+    bool sameContent(const FileSnapshot& other) const;
 };
 
 // Watches files by name, also through a replacement by rename (the folder is
@@ -43,16 +43,20 @@ class TFileWatch : public QObject {
 public:
     explicit TFileWatch(QObject* parent = nullptr);
 
-    // Starts watching the file and remembers what is on disk now.
+    // Starts watching the file and remembers what is on disk now, or the version the
+    // program has just read.
     void watch(const std::string& path);
+    void watch(const std::string& path, const FileVersion& version);
     void unwatch(const std::string& path);
 
-    // What the program now has of the file: what is on disk now, or these bytes, which it
-    // has just read or written (no other writer can slip in between).
+    // What the program now has of the file: what is on disk now, or the version it has
+    // just read or written.
     void remember(const std::string& path);
-    void remember(const std::string& path, std::string_view bytes);
+    void remember(const std::string& path, const FileVersion& version);
     // The file's bytes differ from what was remembered (never true for an unwatched file).
-    bool changedSince(const std::string& path) const;
+    // An unchanged stamp is taken for unchanged bytes; any other is compared by content,
+    // and a file found the same is remembered with its new stamp.
+    bool changedSince(const std::string& path);
     // The time of the change, for the question.
     QDateTime changedAt(const std::string& path) const;
 
@@ -65,6 +69,7 @@ private:
     void seen(const QString& watchedPath);
     void report();
     void rewatch(const std::string& path);
+    void startWatching(const std::string& path);
 
     QFileSystemWatcher m_watcher;
     QTimer m_settle; // a writer often changes a file in several steps

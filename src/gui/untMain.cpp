@@ -316,9 +316,10 @@ void TfrmMain::checkMonthEditable() const {
 // a build fails), so the file written is the one the user sees.
 void TfrmMain::SaveSchedule(const std::vector<std::string>& rows) {
     checkMonthEditable();
-    ::SaveSchedule(Calendar.Year, Calendar.Month, rows);
+    FileVersion written;
+    ::SaveSchedule(Calendar.Year, Calendar.Month, rows, &written);
     m_watch->remember(ScheduleFileName(Calendar.Year, Calendar.Month),
-                      FormatSchedule(rows)); // our own save is no change
+                      written); // our own save is no change
 }
 
 // The build: the grid gets the month's rows, the date controls follow, the grid is arranged

@@ -32,15 +32,23 @@ void TfrmMain::installWatch() {
     connect(memoTodo, &TMemoPane::exited, this, guardedSlot(this, &TfrmMain::reloadTodo));
 }
 
+// A month shown from its file is remembered as the build read it; an unreadable one is
+// looked at as it is now.
 void TfrmMain::watchShownMonth() {
     const std::string file = ScheduleFileName(Calendar.Year, Calendar.Month);
+    const bool read = m_month == Month::Loaded;
     if (file != m_watchedMonth) {
         if (!m_watchedMonth.empty())
             m_watch->unwatch(m_watchedMonth);
         m_watchedMonth = file;
-        m_watch->watch(file);
+        if (read)
+            m_watch->watch(file, Calendar.MonthFile);
+        else
+            m_watch->watch(file);
+    } else if (read) {
+        m_watch->remember(file, Calendar.MonthFile);
     } else {
-        m_watch->remember(file); // read again
+        m_watch->remember(file);
     }
     m_monthReloadDue = false;
 }
@@ -109,12 +117,13 @@ void TfrmMain::reloadTodo() {
     if (memoTodo->Modified() || memoTodo->composing() || !m_watch->changedSince(kTodoFileName) ||
         !isFile(kTodoFileName))
         return;
-    const std::string bytes = ReadFile(kTodoFileName);
+    FileVersion read;
+    const std::string bytes = ReadFile(kTodoFileName, &read);
     const int cursor = memoTodo->textCursor().position();
     const int scroll = memoTodo->verticalScrollBar()->value();
     memoTodo->setText(ParseTodo(bytes));
     memoTodo->setModified(false);
-    m_watch->remember(kTodoFileName, bytes);
+    m_watch->remember(kTodoFileName, read);
     QTextCursor moved = memoTodo->textCursor();
     moved.setPosition(std::min(cursor, memoTodo->document()->characterCount() - 1));
     memoTodo->setTextCursor(moved);
@@ -135,15 +144,17 @@ bool TfrmMain::saveTodo() {
         case ConflictAnswer::Cancel:
             return false;
         case ConflictAnswer::Reload: {
-            const std::string bytes = ReadFile(kTodoFileName);
+            FileVersion read;
+            const std::string bytes = ReadFile(kTodoFileName, &read);
             memoTodo->setText(keepBothNotes(ParseTodo(bytes), text));
             memoTodo->setModified(true);
-            m_watch->remember(kTodoFileName, bytes);
+            m_watch->remember(kTodoFileName, read);
             return false;
         }
         }
     }
-    SaveTodo(text);
-    m_watch->remember(kTodoFileName, text);
+    FileVersion written;
+    SaveTodo(text, &written);
+    m_watch->remember(kTodoFileName, written);
     return true;
 }

@@ -2,8 +2,10 @@
 
 #include "platform/errors.h"
 
+#include <bit>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -11,6 +13,22 @@
 #include <unistd.h>
 
 namespace {
+
+FileState stateFrom(const struct stat& st) {
+    FileState stamp;
+    stamp.exists = true;
+    stamp.size = st.st_size;
+    stamp.modifiedNs = st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec;
+    stamp.changedNs = st.st_ctim.tv_sec * 1'000'000'000LL + st.st_ctim.tv_nsec;
+    stamp.inode = st.st_ino;
+    stamp.device = st.st_dev;
+    return stamp;
+}
+
+FileState stateOf(int fd) {
+    struct stat st {};
+    return fstat(fd, &st) == 0 ? stateFrom(st) : FileState{};
+}
 
 std::string directoryOf(const std::string& path) {
     auto slash = path.rfind('/');
@@ -73,7 +91,8 @@ bool overwrite(int fd, std::string_view bytes) {
 // as a plain create-or-truncate would: the file is rewritten where it is, and a write that
 // fails part-way puts back the old bytes read first. There is no rename, so a crash in the
 // middle can leave a mixed file; this is why it is the fallback and not the rule.
-void writeInPlace(const std::string& target, std::string_view bytes, const std::string& path) {
+void writeInPlace(const std::string& target, std::string_view bytes, const std::string& path,
+                  FileState& written) {
     std::string old;
     try {
         old = ReadFile(target);
@@ -88,6 +107,7 @@ void writeInPlace(const std::string& target, std::string_view bytes, const std::
         close(fd);
         throw EFCreateError(path);
     }
+    written = stateOf(fd);
     if (close(fd) != 0)
         throw EFCreateError(path);
 }
@@ -160,7 +180,54 @@ bool CreateDir(const std::string& path) {
     return mkdir(path.c_str(), 0777) == 0;
 }
 
-std::string ReadFile(const std::string& path) {
+// The rounds of xxHash64: four lanes of 8 bytes, multiplied and rotated, so
+// that every input bit reaches every output bit.
+std::uint64_t ContentHash(std::string_view bytes) {
+    constexpr std::uint64_t P1 = 0x9E3779B185EBCA87ULL;
+    constexpr std::uint64_t P2 = 0xC2B2AE3D27D4EB4FULL;
+    constexpr std::uint64_t P3 = 0x165667B19E3779F9ULL;
+    constexpr std::uint64_t P4 = 0x85EBCA77C2B2AE63ULL;
+    constexpr std::uint64_t P5 = 0x27D4EB2F165667C5ULL;
+    auto word = [](const char* p) {
+        std::uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    };
+    auto round = [](std::uint64_t acc, std::uint64_t input) {
+        return std::rotl(acc + input * P2, 31) * P1;
+    };
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    std::uint64_t h = P5;
+    if (bytes.size() >= 32) {
+        // Four lanes in four registers: independent multiplications run side by side.
+        std::uint64_t v1 = P1 + P2, v2 = P2, v3 = 0, v4 = 0 - P1;
+        for (; end - p >= 32; p += 32) {
+            v1 = round(v1, word(p));
+            v2 = round(v2, word(p + 8));
+            v3 = round(v3, word(p + 16));
+            v4 = round(v4, word(p + 24));
+        }
+        h = std::rotl(v1, 1) + std::rotl(v2, 7) + std::rotl(v3, 12) + std::rotl(v4, 18);
+        for (std::uint64_t lane : {v1, v2, v3, v4})
+            h = (h ^ round(0, lane)) * P1 + P4;
+    }
+    h += bytes.size();
+    for (; end - p >= 8; p += 8)
+        h = std::rotl(h ^ round(0, word(p)), 27) * P1 + P4;
+    for (; p < end; ++p)
+        h = std::rotl(h ^ (static_cast<unsigned char>(*p) * P5), 11) * P1;
+    h = (h ^ (h >> 33)) * P2;
+    h = (h ^ (h >> 29)) * P3;
+    return h ^ (h >> 32);
+}
+
+FileState FileStateOf(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? stateFrom(st) : FileState{};
+}
+
+std::string ReadFile(const std::string& path, FileVersion* version) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         throw EFOpenError(path);
@@ -184,10 +251,14 @@ std::string ReadFile(const std::string& path) {
         bytes.append(buf, static_cast<size_t>(n));
     }
     close(fd);
+    if (version) {
+        version->stamp = stateFrom(st); // before the read: a write meanwhile shows as a change
+        version->hash = ContentHash(bytes);
+    }
     return bytes;
 }
 
-void WriteFileSafely(const std::string& path, std::string_view bytes) {
+void WriteFileSafely(const std::string& path, std::string_view bytes, FileVersion* written) {
     std::string target;
     if (!resolveLinks(path, target))
         throw EFCreateError(path);
@@ -202,7 +273,10 @@ void WriteFileSafely(const std::string& path, std::string_view bytes) {
     int fd = mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd < 0) {
         if (exists && (errno == EACCES || errno == EPERM)) {
-            writeInPlace(target, bytes, path);
+            FileState stamp;
+            writeInPlace(target, bytes, path, stamp);
+            if (written)
+                *written = {stamp, ContentHash(bytes)};
             return;
         }
         throw EFCreateError(path);
@@ -217,10 +291,19 @@ void WriteFileSafely(const std::string& path, std::string_view bytes) {
     }
     // The file stays open, and so locked, until it has its name.
     const bool ok = writeAll(fd, bytes) && fsync(fd) == 0;
+    const FileState beforeRename = written ? stateOf(fd) : FileState{};
     if (!ok || rename(tmpl.c_str(), target.c_str()) != 0) {
         unlink(tmpl.c_str());
         close(fd);
         throw EFCreateError(path);
+    }
+    if (written) {
+        // The rename sets the change time. Bytes another program wrote into the file since
+        // (a new size or time) are not ours: the stamp from before makes them a change.
+        const FileState renamed = stateOf(fd);
+        const bool ours =
+            renamed.size == beforeRename.size && renamed.modifiedNs == beforeRename.modifiedNs;
+        *written = {ours ? renamed : beforeRename, ContentHash(bytes)};
     }
     close(fd); // after fsync there is nothing left for close to report
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -9,12 +10,42 @@ bool DirectoryExists(const std::string& path);
 bool DeleteFile(const std::string& path);
 bool CreateDir(const std::string& path);
 
-// The whole file. Throws EFOpenError when it cannot be opened or read.
-std::string ReadFile(const std::string& path);
+// What stat says of a file: enough to know it is the same file with the same bytes without
+// reading it. A writer sets the size and the modification time (a synchronisation tool may
+// set the old time back), but not the change time, which the kernel keeps; a file replaced
+// by rename is another inode.
+struct FileState {
+    bool exists = false;
+    std::int64_t size = 0;
+    std::int64_t modifiedNs = 0;
+    std::int64_t changedNs = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t device = 0;
+
+    bool operator==(const FileState&) const = default;
+};
+
+// A file as the program read or wrote it: its stamp then, and a hash of its bytes.
+struct FileVersion {
+    FileState stamp;
+    std::uint64_t hash = 0;
+};
+
+// A fast 64-bit hash of bytes, to tell two versions of a file apart; not for secrets.
+std::uint64_t ContentHash(std::string_view bytes);
+
+// The file at path now (links followed); exists false when stat cannot see it.
+FileState FileStateOf(const std::string& path);
+
+// The whole file. Throws EFOpenError when it cannot be opened or read. With version, also
+// the stamp of exactly the file read, taken before reading, and the hash of its bytes.
+std::string ReadFile(const std::string& path, FileVersion* version = nullptr);
 
 // The one way the program writes a file: a temporary file beside the target,
 // flushed and synced, then renamed over it. A symbolic link stays a link (the
 // file it points to is replaced). On failure the old file is untouched and
 // EFCreateError is thrown. In a folder that refuses new files, a file that may be
 // written is rewritten in place instead (its old bytes are put back on failure).
-void WriteFileSafely(const std::string& path, std::string_view bytes);
+// With written, the version of the file as it was written.
+void WriteFileSafely(const std::string& path, std::string_view bytes,
+                     FileVersion* written = nullptr);

@@ -10,6 +10,8 @@
 #include <QSignalSpy>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 using namespace std::string_literals;
@@ -93,14 +95,26 @@ private Q_SLOTS:
 
         // The program's own save, remembered as it writes.
         const std::string own = "#<@cal>01\r\nE\r\n#<@cal>99\r\n";
-        WriteFileSafely(month, own);
-        watch.remember(month, own);
+        FileVersion written;
+        WriteFileSafely(month, own, &written);
+        watch.remember(month, written);
         expectQuiet("the program's own save");
         QVERIFY(replace(month.c_str(), QByteArray::fromStdString(own)));
         expectQuiet("the same bytes written again");
         QVERIFY(put("data/202403.sync-conflict-20240301-120000-ABCDEFG.cal", "other"));
         QVERIFY(put("data/202404.cal", "another month"));
         expectQuiet("other files of the folder");
+        QCOMPARE(utimensat(AT_FDCWD, month.c_str(), nullptr, 0), 0);
+        expectQuiet("touched: a new time alone");
+
+        // A writer that keeps the size and sets the old time back: the change time, which
+        // no writer sets, still tells.
+        struct stat before {};
+        QCOMPARE(stat(month.c_str(), &before), 0);
+        QVERIFY(put(month.c_str(), "#<@cal>01\r\nF\r\n#<@cal>99\r\n"));
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        QCOMPARE(utimensat(AT_FDCWD, month.c_str(), times, 0), 0);
+        expectReport("same size, the old time set back");
 
         QVERIFY(QFile::remove(QString::fromStdString(month)));
         expectReport("deleted");
