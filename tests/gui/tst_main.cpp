@@ -9,6 +9,9 @@
 #include <QComboBox>
 #include <QImage>
 #include <QPushButton>
+#include <QScreen>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 using namespace std::string_literals;
@@ -422,6 +425,72 @@ private Q_SLOTS:
         QCOMPARE(pixel(*f.window, 2, 5, x - r.left(), r.height() - 4),
                  f.grid().palette().color(QPalette::Highlight));
         QVERIFY(pixel(*f.window, 2, 5, 2, r.height() / 2) != navy);
+    }
+
+    // A commit, a move of the focus or of the selection repaints only the rows it changes:
+    // what is on the screen after each is what a full repaint of the grid draws.
+    void partialRepaintsLeaveNothingStale() {
+        QVERIFY(QDir().mkdir(u"data"_s));
+        QVERIFY(writeBytes(u"data/200001.cal"_s,
+                           "#<@cal>02\r\na\r\n#<@cal>04\r\n1\r\n2\r\n#<@cal>99\r\n"));
+        f.open();
+        f.window->SelectDate(2000, 1, 2); // a Sunday: the week's end line runs under it
+        f.grid().setFocus();
+        QTRY_VERIFY(f.grid().hasFocus());
+        QWidget* viewport = f.grid().viewport();
+        auto shownIsDrawn = [&] {
+            // The offscreen screen grabs the window's backing store: the pixels as painted.
+            const QPoint at = viewport->mapTo(f.window.get(), QPoint());
+            const QImage shown = f.window->screen()
+                                     ->grabWindow(f.window->winId(), at.x(), at.y(),
+                                                  viewport->width(), viewport->height())
+                                     .toImage()
+                                     .convertToFormat(QImage::Format_RGB32);
+            return shown == viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        auto commit = [&](const QStringList& lines) {
+            QTest::keyClick(&f.grid(), Qt::Key_Return);
+            f.window->cMemo->selectAll();
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                if (i > 0)
+                    QTest::keyClick(f.window->cMemo, Qt::Key_Return);
+                QTest::keyClicks(f.window->cMemo, lines[i]);
+            }
+            QTest::keyClick(f.window->cMemo, Qt::Key_Return, Qt::ShiftModifier);
+        };
+        const std::pair<const char*, std::function<void()>> steps[] = {
+            {"edit mode entered",
+             [&] {
+                 QTest::keyClick(&f.grid(), Qt::Key_Return);
+             }},
+            {"edit cancelled",
+             [&] {
+                 QTest::keyClick(f.window->cMemo, Qt::Key_Escape);
+             }},
+            {"a taller text committed",
+             [&] {
+                 commit({u"x"_s, u"y"_s, u"z"_s});
+             }},
+            {"a shorter text committed",
+             [&] {
+                 commit({u"x"_s});
+             }},
+            {"the next row",
+             [&] {
+                 QTest::keyClick(&f.grid(), Qt::Key_Down);
+             }},
+            {"the same text committed",
+             [&] {
+                 commit({u"1"_s, u"2"_s});
+             }},
+        };
+        for (const auto& [what, step] : steps) {
+            step();
+            QCoreApplication::processEvents();
+            QVERIFY2(shownIsDrawn(), what);
+        }
+        QCOMPARE(f.cell(2), "x"s);
+        QVERIFY(f.errors.isEmpty());
     }
 
     void rowHeightOfTexts_data() {

@@ -83,7 +83,7 @@ void TStringGrid::setCell(int col, int row, std::string text) {
     const auto c = static_cast<std::size_t>(col);
     m_texts[r][c] = decodeCp932(text);
     m_rows[r][c] = std::move(text);
-    viewport()->update();
+    updateRow(row, false);
 }
 
 const QString& TStringGrid::CellText(int col, int row) const {
@@ -173,9 +173,26 @@ int TStringGrid::RowHeight(int row) const {
 void TStringGrid::setRowHeight(int row, int h) {
     if (row < 0 || row >= RowCount())
         return;
-    m_rowHeights[static_cast<std::size_t>(row)] = std::clamp(h, 0, kMaxRowHeight);
+    int& height = m_rowHeights[static_cast<std::size_t>(row)];
+    h = std::clamp(h, 0, kMaxRowHeight);
+    if (h == height)
+        return;
+    height = h;
     updateScrollBar();
-    viewport()->update();
+    updateRow(row, true);
+}
+
+// A row with the grid line under it, where its cells may draw (the week's end line); with
+// below, also every row under it, which a new height moves.
+void TStringGrid::updateRow(int row, bool below) {
+    if (row < m_topRow)
+        return; // the rows shown start at the top row
+    const QRect rect = cellRect(0, row);
+    const int height = clientHeight();
+    if (rect.top() >= height)
+        return;
+    const int bottom = below ? height : rect.bottom() + 1 + GridLineWidth();
+    viewport()->update(QRect(0, rect.top(), clientWidth(), bottom - rect.top()));
 }
 
 void TStringGrid::setDefaultRowHeight(int h) {
@@ -331,7 +348,7 @@ void TStringGrid::baseFill(QPainter& p, int col, int row, const QRect& rect) {
     p.setPen(text);
 }
 
-void TStringGrid::paintEvent(QPaintEvent* /*e*/) {
+void TStringGrid::paintEvent(QPaintEvent* e) {
     QPainter p(viewport());
     p.setFont(font());
     const int width = clientWidth();
@@ -345,9 +362,16 @@ void TStringGrid::paintEvent(QPaintEvent* /*e*/) {
         bottom += RowHeight(r) + GridLineWidth();
     p.fillRect(QRect(0, 0, colLeft(kColCount), bottom), kGridLineColor);
 
+    // Only the rows the repaint asks for: a changed row or the focus moving repaints one.
+    const QRect dirty = e->rect();
     const bool focused = hasFocus();
     int top = 0;
     for (int r = m_topRow; r < RowCount() && top < height; ++r) {
+        const int band = RowHeight(r) + GridLineWidth();
+        if (top + band <= dirty.top() || top > dirty.bottom()) {
+            top += band;
+            continue;
+        }
         for (int c = 0; c < kColCount; ++c) {
             const QRect rect(colLeft(c), top, ColWidth(c), RowHeight(r));
             if (rect.left() >= width)
@@ -358,7 +382,7 @@ void TStringGrid::paintEvent(QPaintEvent* /*e*/) {
                 onDrawCell(p, c, r, rect, focused && c >= kFixedCols && r == m_row);
             p.restore();
         }
-        top += RowHeight(r) + GridLineWidth();
+        top += band;
     }
 }
 
@@ -508,13 +532,18 @@ void TStringGrid::wheelEvent(QWheelEvent* e) {
         setTopRow(top);
 }
 
-void TStringGrid::focusInEvent(QFocusEvent* e) {
-    QAbstractScrollArea::focusInEvent(e);
-    viewport()->update();
+// The focus changes how the selected row looks, and with some styles the frame. The base
+// class would repaint the whole widget, every row with it: all it does is that update.
+void TStringGrid::focusInEvent(QFocusEvent* /*e*/) {
+    updateFocusLook();
 }
 
-void TStringGrid::focusOutEvent(QFocusEvent* e) {
-    QAbstractScrollArea::focusOutEvent(e);
+void TStringGrid::focusOutEvent(QFocusEvent* /*e*/) {
     m_sizingRow = -1;
-    viewport()->update();
+    updateFocusLook();
+}
+
+void TStringGrid::updateFocusLook() {
+    update(QRegion(rect()).subtracted(viewport()->geometry()));
+    updateRow(m_row, false);
 }

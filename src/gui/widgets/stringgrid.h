@@ -122,6 +122,8 @@ private:
     bool selectRow(int row, bool mayVeto);
     void scrollRowIntoView(int row);
     void updateScrollBar();
+    void updateRow(int row, bool below);
+    void updateFocusLook();
     int colLeft(int col) const;
     int rowBorderAt(int x, int y) const; // row whose bottom border is under (x, y), else -1
     void baseFill(QPainter& p, int col, int row, const QRect& rect);
