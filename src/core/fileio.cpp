@@ -180,12 +180,24 @@ ScheduleTexts ParseSchedule(std::string_view bytes) {
     return texts;
 }
 
+namespace {
+
+std::vector<std::string_view> viewsOf(const std::vector<std::string>& rows) {
+    return {rows.begin(), rows.end()};
+}
+
+} // namespace
+
 std::string FormatSchedule(const std::vector<std::string>& rows) {
+    return FormatSchedule(viewsOf(rows));
+}
+
+std::string FormatSchedule(std::span<const std::string_view> rows) {
     // Room for all of it at once, and the texts trimmed in place: a month of megabytes is
     // copied once, into the file's bytes.
     const std::size_t marker = formatMarker(99).size() + kCrLf.size();
     std::size_t size = marker;
-    for (const std::string& row : rows)
+    for (std::string_view row : rows)
         size += marker + row.size() + kCrLf.size();
     std::string out;
     out.reserve(size);
@@ -213,6 +225,11 @@ ScheduleTexts LoadSchedule(int year, int month, FileVersion* read) {
 }
 
 void SaveSchedule(int year, int month, const std::vector<std::string>& rows, FileVersion* written) {
+    SaveSchedule(year, month, viewsOf(rows), written);
+}
+
+void SaveSchedule(int year, int month, std::span<const std::string_view> rows,
+                  FileVersion* written) {
     const std::string bytes = FormatSchedule(rows);
     const std::string fileName = ScheduleFileName(year, month);
     if (bytes.empty()) {

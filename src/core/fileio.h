@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,7 @@ void ForEachScheduleText(std::string_view bytes,
                          const std::function<void(int, std::string_view)>& text);
 // The file of these row texts (index = row); empty when no row has text.
 // Throws EFormatError for a line that would read back as a marker.
+std::string FormatSchedule(std::span<const std::string_view> rows);
 std::string FormatSchedule(const std::vector<std::string>& rows);
 
 // The texts of a month's file; empty when it has none. Throws EFOpenError for a file
@@ -40,6 +42,8 @@ ScheduleTexts LoadSchedule(int year, int month, FileVersion* read = nullptr);
 // rows[r] is the text of row r (0 the month memo). Writes them, or deletes the file
 // when none has text. Throws EFormatError or EFCreateError and then leaves the file
 // as it was. With written, the file as it was written (or that there is none).
+void SaveSchedule(int year, int month, std::span<const std::string_view> rows,
+                  FileVersion* written = nullptr);
 void SaveSchedule(int year, int month, const std::vector<std::string>& rows,
                   FileVersion* written = nullptr);
 

@@ -314,7 +314,7 @@ void TfrmMain::checkMonthEditable() const {
 
 // Calendar's Year and Month always name the month on screen (SelectDate puts them back when
 // a build fails), so the file written is the one the user sees.
-void TfrmMain::SaveSchedule(const std::vector<std::string>& rows) {
+void TfrmMain::SaveSchedule(std::span<const std::string_view> rows) {
     checkMonthEditable();
     FileVersion written;
     ::SaveSchedule(Calendar.Year, Calendar.Month, rows, &written);

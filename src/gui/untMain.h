@@ -6,7 +6,9 @@
 
 #include <QWidget>
 
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QAction;
@@ -142,7 +144,7 @@ private:
     // The pane's changed text into the month file, then into its cell; false when the user
     // chose not to write over a file changed on disk (the text stays in the pane).
     bool commitEdit();
-    void SaveSchedule(const std::vector<std::string>& rows);
+    void SaveSchedule(std::span<const std::string_view> rows);
     void setNavigationEnabled(bool enabled);
     void navigateTo(int year, int month, int day);
 

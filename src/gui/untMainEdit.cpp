@@ -81,7 +81,11 @@ bool TfrmMain::commitEdit() {
     if (!confirmMonthSave())
         return false;
     const int day = Calendar.Day;
-    std::vector<std::string> rows = grdCal->Cols(2);
+    // The grid's texts as they are, the day's from the pane: nothing is copied but the file.
+    std::vector<std::string_view> rows;
+    rows.reserve(static_cast<std::size_t>(grdCal->RowCount()));
+    for (int row = 0; row < grdCal->RowCount(); ++row)
+        rows.emplace_back(grdCal->Cell(2, row));
     rows.at(static_cast<std::size_t>(day)) = text;
     SaveSchedule(rows);
     grdCal->setCell(2, day, std::move(text));
