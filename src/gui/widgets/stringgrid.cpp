@@ -544,6 +544,6 @@ void TStringGrid::focusOutEvent(QFocusEvent* /*e*/) {
 }
 
 void TStringGrid::updateFocusLook() {
-    update(QRegion(rect()).subtracted(viewport()->geometry()));
+    update(QRegion(rect()).subtracted(contentsRect())); // the frame: not the scroll bar
     updateRow(m_row, false);
 }
