@@ -14,7 +14,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -447,20 +446,6 @@ void findInMonthTexts(int year, int month, Entry& entry, const SearchPattern& pa
     }
 }
 
-struct FileStamp {
-    long long size = -1;
-    long long mtime = 0;
-};
-
-bool stampOf(const std::string& path, FileStamp& stamp) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return false;
-    stamp.size = static_cast<long long>(st.st_size);
-    stamp.mtime = static_cast<long long>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
-    return true;
-}
-
 } // namespace
 
 // ---- matching -------------------------------------------------------------
@@ -578,13 +563,12 @@ void forgetGone(MonthTextCache& cache, const std::vector<MonthFile>& files) {
 
 // The month's texts from the cache, read again when the file's size or time changed.
 MonthTextCache::Entry& cachedMonth(MonthTextCache& cache, const MonthFile& file,
-                                   const FileStamp& stamp) {
+                                   const FileState& stamp) {
     MonthTextCache::Entry& entry = cache.entries[file.path];
-    if (entry.size != stamp.size || entry.mtime != stamp.mtime) {
+    if (entry.stamp != stamp) {
         entry = MonthTextCache::Entry();
         readMonth(file.year, file.month, ReadFile(file.path), entry, true);
-        entry.size = stamp.size;
-        entry.mtime = stamp.mtime;
+        entry.stamp = stamp;
     }
     return entry;
 }
@@ -599,8 +583,8 @@ void fillMonthTextCache(const std::string& dataDir, bool kanaEqual,
     for (const MonthFile& file : files) {
         if (cancelled())
             return;
-        FileStamp stamp;
-        if (!stampOf(file.path, stamp))
+        const FileState stamp = FileStateOf(file.path);
+        if (!stamp.exists)
             continue;
         try {
             MonthTextCache::Entry& entry = cachedMonth(cache, file, stamp);
@@ -661,8 +645,8 @@ void findAll(const FindRequest& request, const std::function<bool()>& cancelled,
         if (cancelled())
             return;
         try {
-            FileStamp stamp;
-            if (!stampOf(file.path, stamp)) {
+            const FileState stamp = FileStateOf(file.path);
+            if (!stamp.exists) {
                 // Gone since the folder was listed: an emptied month.
                 ++pending.filesDone;
                 continue;

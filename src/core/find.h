@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/files.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -114,8 +116,8 @@ std::vector<MonthFile> listMonthFiles(const std::string& dataDir);
 std::vector<FindHit> findInMonth(int year, int month, std::string_view bytes,
                                  const SearchPattern& pattern);
 
-// Month texts already read and folded, by file; a file whose size or time
-// changed is read again.
+// Month texts already read and folded, by file; a file whose stamp changed
+// (size, times, inode: also a writer that sets the old time back) is read again.
 class MonthTextCache {
 public:
     // A month's texts are kept in one block each: a row is a stretch of them.
@@ -127,10 +129,9 @@ public:
         qsizetype foldedLength[2] = {};
     };
     struct Entry {
-        long long size = -1;
-        long long mtime = 0; // nanoseconds
-        QString text;        // the rows' texts, last day first
-        QString folded[2];   // the same folded, without and with kana folding
+        FileState stamp;   // of the file read; another stamp reads it again
+        QString text;      // the rows' texts, last day first
+        QString folded[2]; // the same folded, without and with kana folding
         bool hasFolded[2] = {false, false};
         std::vector<Row> rows;
     };

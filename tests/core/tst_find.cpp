@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -323,6 +326,16 @@ private Q_SLOTS:
         writeFile(path, monthFile({{2, u"出張"_s}, {3, u"旅行の準備"_s}}));
         QCOMPARE(describe(findAllIn(dir.path(), u"旅行"_s, false, {}, &cache).hits()),
                  QStringList{u"day 2024/5/3 w5 旅行の準備 [0:2]"_s});
+
+        // A writer that keeps the size and sets the old time back is still seen: the change
+        // time differs (a tick of the file system's clock after the last write).
+        struct stat before {};
+        QCOMPARE(stat(QFile::encodeName(path).constData(), &before), 0);
+        QTest::qSleep(20);
+        writeFile(path, monthFile({{2, u"出張"_s}, {3, u"会議の準備"_s}}));
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        QCOMPARE(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+        QVERIFY(findAllIn(dir.path(), u"旅行"_s, false, {}, &cache).hits().empty());
 
         writeFile(path, "#<@cal>zz\r\n");
         QCOMPARE(findAllIn(dir.path(), u"旅行"_s, false, {}, &cache).problems().size(), 1);
