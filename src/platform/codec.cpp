@@ -5,8 +5,11 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <iconv.h>
+#include <memory>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -118,6 +121,81 @@ std::vector<char32_t> encode(const QList<uint>& codePoints, std::string* out) {
     return failed;
 }
 
+// The CP932 bytes of each BMP character, looked up in iconv once and kept: a month of
+// megabytes costs a table lookup a character instead of iconv's hundreds of instructions.
+// CP932 has no shift states, so a character converted alone gives the bytes it gives in a
+// run. A character CP932 cannot hold, or one outside the BMP, leaves the text to encode() so
+// that the error names it the same way.
+class Cp932Table {
+public:
+    // Bytes in the low 16 bits (the lead byte high); the flags above.
+    static constexpr std::uint32_t kKnown = 1u << 31;
+    static constexpr std::uint32_t kUnmappable = 1u << 30;
+    static constexpr std::uint32_t kTwoBytes = 1u << 29;
+    static constexpr std::uint32_t kDecodesBack = 1u << 28; // the bytes decode to the character
+
+    static Cp932Table& instance() {
+        static Cp932Table table;
+        return table;
+    }
+
+    std::uint32_t entry(char16_t c) {
+        // Threads may look up the same character at once; they store the same value.
+        std::uint32_t e = m_entries[c].load(std::memory_order_relaxed);
+        if (!(e & kKnown)) {
+            e = lookUp(c);
+            m_entries[c].store(e, std::memory_order_relaxed);
+        }
+        return e;
+    }
+
+private:
+    static std::uint32_t lookUp(char16_t c) {
+        std::string bytes;
+        if (!encode(QList<uint>{c}, &bytes).empty() || bytes.empty() || bytes.size() > 2)
+            return kKnown | kUnmappable;
+        std::uint32_t e = kKnown | static_cast<unsigned char>(bytes.back());
+        if (bytes.size() == 2)
+            e |=
+                kTwoBytes | (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[0])) << 8);
+        const QString back = decodeCp932(bytes);
+        if (back.size() == 1 && back.at(0).unicode() == c)
+            e |= kDecodesBack;
+        return e;
+    }
+
+    std::unique_ptr<std::atomic<std::uint32_t>[]> m_entries {
+        new std::atomic<std::uint32_t>[ 0x10000 ]()
+    };
+};
+
+// Through the table: false when the text needs encode() (see Cp932Table).
+bool encodeByTable(QStringView text, std::string& out, bool& decodesBack) {
+    Cp932Table& table = Cp932Table::instance();
+    out.resize(static_cast<std::size_t>(text.size()) * 2);
+    char* dst = out.data();
+    bool back = true;
+    for (QChar qc : text) {
+        const char16_t c = qc.unicode();
+        if (c < 0x80) {
+            *dst++ = static_cast<char>(c);
+            continue;
+        }
+        if (QChar::isSurrogate(c))
+            return false;
+        const std::uint32_t e = table.entry(c);
+        if (e & Cp932Table::kUnmappable)
+            return false;
+        if (e & Cp932Table::kTwoBytes)
+            *dst++ = static_cast<char>((e >> 8) & 0xFF);
+        *dst++ = static_cast<char>(e & 0xFF);
+        back = back && (e & Cp932Table::kDecodesBack);
+    }
+    out.resize(static_cast<std::size_t>(dst - out.data()));
+    decodesBack = back;
+    return true;
+}
+
 // One character as text. QString::fromUcs4 would drop a U+FEFF as a byte order mark.
 QString charText(char32_t c) {
     return QChar::fromUcs4(c).operator QStringView().toString();
@@ -173,13 +251,22 @@ QString decodeCp932(std::string_view bytes) {
     return result;
 }
 
-std::string encodeCp932(const QString& text) {
+std::string encodeCp932(const QString& text, bool* decodesBack) {
     std::string out;
+    bool back = false;
+    if (encodeByTable(text, out, back)) {
+        if (decodesBack)
+            *decodesBack = back;
+        return out;
+    }
+    out.clear();
     out.reserve(static_cast<size_t>(text.size()) * 2);
     auto failed = encode(text.toUcs4(), &out);
     if (!failed.empty()) {
         throw EEncodeError(u"次の文字は Shift_JIS で保存できません: %1"_s.arg(describe(failed)));
     }
+    if (decodesBack)
+        *decodesBack = decodeCp932(out) == text;
     return out;
 }
 

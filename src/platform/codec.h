@@ -14,7 +14,9 @@ QString decodeCp932(std::string_view bytes);
 // Throws EEncodeError naming every character CP932 cannot hold; nothing is
 // dropped or replaced. The Unicode look-alikes of CP932 characters (WAVE DASH,
 // MINUS SIGN, DOUBLE VERTICAL LINE, CENT, POUND, NOT, EM DASH) map to them.
-std::string encodeCp932(const QString& text);
+// decodesBack, when given, says whether decodeCp932 of the result gives text again,
+// so that a caller holding both need not decode what it just encoded.
+std::string encodeCp932(const QString& text, bool* decodesBack = nullptr);
 
 // The characters of text that CP932 cannot hold, each once, in order of first use.
 QString unencodableCp932(const QString& text);

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <grp.h>
+#include <iconv.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -118,6 +119,55 @@ private Q_SLOTS:
         QFETCH(QString, input);
         QFETCH(QByteArray, expected);
         QCOMPARE(qbytes(encodeCp932(input)), expected);
+    }
+
+    // Every character of the BMP against glibc's CP932 converting the whole text in one run:
+    // the same bytes, the same refusals, and decodesBack true exactly where the bytes decode
+    // to the character again (not for the one-way mappings).
+    void encodeEveryCharacterAsIconvDoes() {
+        const QString lookAlikes = u"\u301C\u2212\u2016\u00A2\u00A3\u00AC\u2014"_s;
+        iconv_t cd = iconv_open("CP932", "UTF-16LE");
+        QVERIFY(cd != reinterpret_cast<iconv_t>(-1));
+        QString mappable;
+        QString unmappable;
+        for (char32_t c = 0x80; c < 0x10000; ++c) {
+            const char16_t u = static_cast<char16_t>(c);
+            if (QChar::isSurrogate(u) || lookAlikes.contains(QChar(u)))
+                continue;
+            char out[8];
+            char* in = reinterpret_cast<char*>(const_cast<char16_t*>(&u));
+            size_t inLeft = 2;
+            char* outPtr = out;
+            size_t outLeft = sizeof out;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            const bool ok = iconv(cd, &in, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1);
+            (ok ? mappable : unmappable).append(QChar(u));
+        }
+        const QString text = (mappable + u"a\r\n"_s).repeated(2);
+        QByteArray expected(text.size() * 2, '\0');
+        char* in = reinterpret_cast<char*>(const_cast<QChar*>(text.constData()));
+        size_t inLeft = static_cast<size_t>(text.size()) * 2;
+        char* outPtr = expected.data();
+        size_t outLeft = static_cast<size_t>(expected.size());
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        QVERIFY(iconv(cd, &in, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1));
+        expected.truncate(expected.size() - static_cast<qsizetype>(outLeft));
+        iconv_close(cd);
+        QVERIFY(mappable.size() > 7000);
+
+        bool decodesBack = true;
+        QCOMPARE(qbytes(encodeCp932(text, &decodesBack)), expected);
+        QCOMPARE(decodesBack, decodeCp932(sbytes(expected)) == text);
+        int oneWay = 0;
+        for (QChar c : mappable) {
+            const QString one(c);
+            const std::string bytes = encodeCp932(one, &decodesBack);
+            QCOMPARE(decodesBack, decodeCp932(bytes) == one);
+            oneWay += !decodesBack;
+        }
+        QVERIFY(oneWay > 0); // glibc maps a few characters one way, such as U+00A5 to 0x5C
+        QCOMPARE(unencodableCp932(unmappable), unmappable);
+        QVERIFY_THROWS_EXCEPTION(EEncodeError, encodeCp932(u"予定"_s + unmappable.back()));
     }
 
     void encodeRefusesWhatCp932CannotHold() {
