@@ -77,7 +77,8 @@ bool TfrmMain::cMemoKeyDown(QKeyEvent* e) {
 bool TfrmMain::commitEdit() {
     if (!cMemo->Modified())
         return true;
-    std::string text = cMemo->Text();
+    QString shown; // the text as the grid shows it: no decoding again what was just encoded
+    std::string text = cMemo->Text(&shown);
     if (!confirmMonthSave())
         return false;
     const int day = Calendar.Day;
@@ -88,7 +89,7 @@ bool TfrmMain::commitEdit() {
         rows.emplace_back(grdCal->Cell(2, row));
     rows.at(static_cast<std::size_t>(day)) = text;
     SaveSchedule(rows);
-    grdCal->setCell(2, day, std::move(text));
+    grdCal->setCell(2, day, std::move(text), std::move(shown));
     cMemo->setModified(false);
     return true;
 }

@@ -273,6 +273,38 @@ private Q_SLOTS:
         QVERIFY(!pane()->Modified());
     }
 
+    // After a commit the grid shows the text as it reads back from the file: a character
+    // CP932 holds as another one shows as that one, as it will once the month is read again.
+    void committedTextShowsAsSaved_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("as typed") << u"予定 ﾒﾓ\n二行目"_s
+                                  << QByteArray("#<@cal>03\r\n\x97\x5C\x92\xE8 \xD2\xD3\r\n"
+                                                "\x93\xF1\x8D\x73\x96\xDA\r\n#<@cal>99\r\n")
+                                  << u"予定 ﾒﾓ\r\n二行目"_s;
+        QTest::newRow("wave dash") << u"1\u301C2"_s
+                                   << QByteArray("#<@cal>03\r\n1\x81\x60"
+                                                 "2\r\n#<@cal>99\r\n")
+                                   << u"1\uFF5E2"_s;
+        QTest::newRow("yen sign") << u"\u00A5100"_s
+                                  << QByteArray("#<@cal>03\r\n\\100\r\n#<@cal>99\r\n")
+                                  << u"\\100"_s;
+    }
+    void committedTextShowsAsSaved() {
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, file);
+        QFETCH(QString, shown);
+        openOnDay3();
+        pressReturnInGrid();
+        pane()->insertPlainText(typed);
+        QTest::keyClick(pane(), Qt::Key_Return, Qt::ShiftModifier);
+        QTRY_VERIFY(f.grid().hasFocus());
+        QCOMPARE(readBytes(kMonthFile), file);
+        QCOMPARE(f.grid().CellText(2, 3), shown);
+        QCOMPARE(f.grid().CellText(2, 3), decodeCp932(f.cell(3)));
+    }
+
     // What the keys type reaches the file byte for byte; the committing Return adds nothing.
     void typedKeys_data() {
         QTest::addColumn<int>("key");

@@ -45,12 +45,19 @@ QString TMemoPane::shownText() const {
     return normalizeBreaks(document()->toRawText());
 }
 
-std::string TMemoPane::Text() const {
-    if (m_textIsSet)
+std::string TMemoPane::Text(QString* decoded) const {
+    if (m_textIsSet) {
+        if (decoded)
+            *decoded = decodeCp932(m_setBytes);
         return m_setBytes;
+    }
     QString text = shownText();
     text.replace(u'\n', u"\r\n"_s);
-    return encodeCp932(text);
+    bool decodesBack = false;
+    std::string bytes = encodeCp932(text, decoded ? &decodesBack : nullptr);
+    if (decoded)
+        *decoded = decodesBack ? std::move(text) : decodeCp932(bytes);
+    return bytes;
 }
 
 void TMemoPane::setText(const std::string& cp932) {

@@ -16,7 +16,8 @@ public:
     // The text as CP932 bytes, lines separated by CR LF. While the user has not
     // changed it since the program set it, exactly the bytes that were set.
     // Throws EEncodeError naming any character CP932 cannot hold.
-    std::string Text() const;
+    // decoded, when given, gets what decodeCp932 gives for the result.
+    std::string Text(QString* decoded = nullptr) const;
     // Shows the bytes, each CR LF, lone CR or lone LF as one line break. A text
     // that would show as it shows now changes nothing and runs no handler;
     // another one replaces the text and emits changed(). Modified is not touched.

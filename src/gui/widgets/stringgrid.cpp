@@ -77,11 +77,16 @@ const std::string& TStringGrid::Cell(int col, int row) const {
 }
 
 void TStringGrid::setCell(int col, int row, std::string text) {
+    QString decoded = decodeCp932(text);
+    setCell(col, row, std::move(text), std::move(decoded));
+}
+
+void TStringGrid::setCell(int col, int row, std::string text, QString decoded) {
     if (col < 0 || col >= kColCount || row < 0 || row >= RowCount())
         return;
     const auto r = static_cast<std::size_t>(row);
     const auto c = static_cast<std::size_t>(col);
-    m_texts[r][c] = decodeCp932(text);
+    m_texts[r][c] = std::move(decoded);
     m_rows[r][c] = std::move(text);
     updateRow(row, false);
 }

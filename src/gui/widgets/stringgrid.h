@@ -43,6 +43,8 @@ public:
     // An empty text for a cell outside the grid; writes outside it are ignored.
     const std::string& Cell(int col, int row) const;
     void setCell(int col, int row, std::string text);
+    // The same, with the text as decodeCp932 gives it, when the caller has it already.
+    void setCell(int col, int row, std::string text, QString decoded);
     // The cell's text decoded for the screen, once per change of the cell.
     const QString& CellText(int col, int row) const;
     // A column's texts, row by row.
