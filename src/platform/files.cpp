@@ -8,8 +8,10 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <future>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -258,6 +260,9 @@ std::string ReadFile(const std::string& path, FileVersion* version) {
     return bytes;
 }
 
+// From this size on, a thread costs less than the hash it takes off the write.
+constexpr std::size_t kHashBesideTheWrite = 256 * 1024;
+
 void WriteFileSafely(const std::string& path, std::string_view bytes, FileVersion* written) {
     std::string target;
     if (!resolveLinks(path, target))
@@ -289,6 +294,19 @@ void WriteFileSafely(const std::string& path, std::string_view bytes, FileVersio
     if (fchmod(fd, mode) != 0 || (exists && fchown(fd, old.st_uid, old.st_gid) != 0)) {
         // Keep going: the text matters more than its mode or owner.
     }
+    // A month of megabytes takes about as long to hash as to write: the hash is taken on a
+    // thread of its own while this one waits on the disk.
+    std::future<std::uint64_t> hashing;
+    if (written && bytes.size() >= kHashBesideTheWrite) {
+        try {
+            hashing = std::async(std::launch::async, ContentHash, bytes);
+        } catch (const std::system_error&) {
+            // No thread to be had: hashed below.
+        }
+    }
+    auto hashOfBytes = [&] {
+        return hashing.valid() ? hashing.get() : ContentHash(bytes);
+    };
     // The file stays open, and so locked, until it has its name.
     const bool ok = writeAll(fd, bytes) && fsync(fd) == 0;
     const FileState beforeRename = written ? stateOf(fd) : FileState{};
@@ -297,13 +315,14 @@ void WriteFileSafely(const std::string& path, std::string_view bytes, FileVersio
         close(fd);
         throw EFCreateError(path);
     }
+    FileState stamp;
     if (written) {
         // The rename sets the change time. Bytes another program wrote into the file since
         // (a new size or time) are not ours: the stamp from before makes them a change.
         const FileState renamed = stateOf(fd);
         const bool ours =
             renamed.size == beforeRename.size && renamed.modifiedNs == beforeRename.modifiedNs;
-        *written = {ours ? renamed : beforeRename, ContentHash(bytes)};
+        stamp = ours ? renamed : beforeRename;
     }
     close(fd); // after fsync there is nothing left for close to report
 
@@ -313,4 +332,6 @@ void WriteFileSafely(const std::string& path, std::string_view bytes, FileVersio
         fsync(dirFd);
         close(dirFd);
     }
+    if (written)
+        *written = {stamp, hashOfBytes()};
 }

@@ -308,6 +308,26 @@ private Q_SLOTS:
         QCOMPARE(readBytes(u"real/target.txt"_s), QByteArray("through the link"));
     }
 
+    // The version a write reports is the one a read of the file finds, also for a file large
+    // enough to be hashed on a thread beside the write.
+    void safeWriteReportsTheVersionWritten_data() {
+        QTest::addColumn<int>("size");
+        QTest::newRow("small") << 10;
+        QTest::newRow("megabyte") << (1 << 20);
+    }
+    void safeWriteReportsTheVersionWritten() {
+        QFETCH(int, size);
+        std::string bytes(static_cast<std::size_t>(size), 'a');
+        bytes.back() = 'z';
+        FileVersion written;
+        WriteFileSafely("f.txt", bytes, &written);
+        FileVersion read;
+        QCOMPARE(ReadFile("f.txt", &read), bytes);
+        QCOMPARE(written.hash, read.hash);
+        QCOMPARE(written.hash, ContentHash(bytes));
+        QVERIFY(written.stamp == read.stamp);
+    }
+
     void safeWriteFailureLeavesOldFile_data() {
         QTest::addColumn<QString>("path");
         QTest::newRow("missing directory") << u"nodir/x.txt"_s;
