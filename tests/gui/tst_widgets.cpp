@@ -792,6 +792,11 @@ private Q_SLOTS:
         QTest::keyClick(pane, Qt::Key_D);
         QCOMPARE(pane->Text(), std::string("a\r\nbc\r\nd"));
 
+        // Every break the document can hold is saved as CR LF.
+        pane->setText("");
+        pane->insertPlainText(QStringLiteral(u"a\u2028b\rc\r\nd\u2029e\r\rf"));
+        QCOMPARE(pane->Text(), std::string("a\r\nb\r\nc\r\nd\r\ne\r\n\r\nf"));
+
         const std::string invalid = "\x82\xa0\xff\x85\x40x"; // あ, then bytes CP932 lacks
         pane->setText(invalid);
         QCOMPARE(pane->Text(), invalid);

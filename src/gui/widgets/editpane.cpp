@@ -28,6 +28,34 @@ QString normalizeBreaks(QString text) {
     return text;
 }
 
+// The same breaks as CR LF, in one pass: on a day of 100 kB the four replaces of
+// normalizeBreaks and a pass for CR LF cost four times as much.
+QString withCrLf(const QString& text) {
+    QString out(text.size() * 2, Qt::Uninitialized);
+    QChar* dst = out.data();
+    const QChar* const end = text.constEnd();
+    for (const QChar* c = text.constBegin(); c != end; ++c) {
+        switch (c->unicode()) {
+        case u'\r':
+            if (c + 1 != end && c[1] == u'\n')
+                ++c;
+            [[fallthrough]];
+        case u'\n':
+        case QChar::ParagraphSeparator:
+        case QChar::LineSeparator:
+            *dst++ = u'\r';
+            *dst++ = u'\n';
+            break;
+        default:
+            *dst++ = *c;
+        }
+    }
+    out.truncate(dst - out.constData());
+    if (out.capacity() - out.size() > 1024) // the grid may keep it
+        out.squeeze();
+    return out;
+}
+
 } // namespace
 
 TMemoPane::TMemoPane(QWidget* parent) : QPlainTextEdit(parent) {
@@ -51,8 +79,7 @@ std::string TMemoPane::Text(QString* decoded) const {
             *decoded = decodeCp932(m_setBytes);
         return m_setBytes;
     }
-    QString text = shownText();
-    text.replace(u'\n', u"\r\n"_s);
+    QString text = withCrLf(document()->toRawText());
     bool decodesBack = false;
     std::string bytes = encodeCp932(text, decoded ? &decodesBack : nullptr);
     if (decoded)
