@@ -8,8 +8,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <iconv.h>
-#include <memory>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -128,7 +128,7 @@ std::vector<char32_t> encode(const QList<uint>& codePoints, std::string* out) {
 // that the error names it the same way.
 class Cp932Table {
 public:
-    // Bytes in the low 16 bits (the lead byte high); the flags above.
+    // An entry: the bytes in the low 16 bits (the lead byte high), these flags above them.
     static constexpr std::uint32_t kKnown = 1u << 31;
     static constexpr std::uint32_t kUnmappable = 1u << 30;
     static constexpr std::uint32_t kTwoBytes = 1u << 29;
@@ -140,16 +140,27 @@ public:
     }
 
     std::uint32_t entry(char16_t c) {
+        if (!m_entries)
+            return lookUp(c);
         // Threads may look up the same character at once; they store the same value.
-        std::uint32_t e = m_entries[c].load(std::memory_order_relaxed);
+        std::atomic_ref<std::uint32_t> slot(m_entries[c]);
+        std::uint32_t e = slot.load(std::memory_order_relaxed);
         if (!(e & kKnown)) {
             e = lookUp(c);
-            m_entries[c].store(e, std::memory_order_relaxed);
+            slot.store(e, std::memory_order_relaxed);
         }
         return e;
     }
 
+    Cp932Table(const Cp932Table&) = delete;
+    Cp932Table& operator=(const Cp932Table&) = delete;
+
 private:
+    // calloc: the pages of characters never used are never touched, so cost no memory.
+    Cp932Table()
+        : m_entries(static_cast<std::uint32_t*>(std::calloc(0x10000, sizeof(std::uint32_t)))) {}
+    ~Cp932Table() { std::free(m_entries); }
+
     static std::uint32_t lookUp(char16_t c) {
         std::string bytes;
         if (!encode(QList<uint>{c}, &bytes).empty() || bytes.empty() || bytes.size() > 2)
@@ -164,14 +175,12 @@ private:
         return e;
     }
 
-    std::unique_ptr<std::atomic<std::uint32_t>[]> m_entries {
-        new std::atomic<std::uint32_t>[ 0x10000 ]()
-    };
+    std::uint32_t* m_entries;
 };
 
 // Through the table: false when the text needs encode() (see Cp932Table).
 bool encodeByTable(QStringView text, std::string& out, bool& decodesBack) {
-    Cp932Table& table = Cp932Table::instance();
+    Cp932Table* table = nullptr; // not made for a text of ASCII alone
     out.resize(static_cast<std::size_t>(text.size()) * 2);
     char* dst = out.data();
     bool back = true;
@@ -183,7 +192,9 @@ bool encodeByTable(QStringView text, std::string& out, bool& decodesBack) {
         }
         if (QChar::isSurrogate(c))
             return false;
-        const std::uint32_t e = table.entry(c);
+        if (!table)
+            table = &Cp932Table::instance();
+        const std::uint32_t e = table->entry(c);
         if (e & Cp932Table::kUnmappable)
             return false;
         if (e & Cp932Table::kTwoBytes)
