@@ -21,7 +21,9 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -34,6 +36,25 @@
 #include <vector>
 
 namespace {
+
+// Counts the events of one type a widget gets while it lives.
+class EventCounter : public QObject {
+public:
+    EventCounter(QObject* watched, QEvent::Type type, int& count) : m_type(type), m_count(count) {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* e) override {
+        if (e->type() == m_type)
+            ++m_count;
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    int& m_count;
+};
 
 // A grid of 32 rows of 18 pixels (19 with the line) and a viewport 195 high,
 // in an active window beside a line edit that can take the focus.
@@ -769,6 +790,55 @@ private Q_SLOTS:
         pane->undo();
         QCOMPARE(pane->toPlainText(), before);
         QCOMPARE(pane->Modified(), modified);
+    }
+
+    // A change of focus repaints the whole pane; its scroll bar is left out where the style
+    // paints every pixel of it, and only there. Either way the screen shows what a full
+    // repaint draws.
+    void paneScrollBarLeftOutOfFocusRepaints_data() {
+        QTest::addColumn<bool>("barDrawn");
+        QTest::newRow("the style's bar") << true;
+        QTest::newRow("a bar the pane shows through") << false;
+    }
+    void paneScrollBarLeftOutOfFocusRepaints() {
+        QFETCH(bool, barDrawn);
+        // The application's style, but with scroll bars left undrawn.
+        class NoScrollBars : public QProxyStyle {
+        public:
+            void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                                    QPainter* painter, const QWidget* widget) const override {
+                if (control != CC_ScrollBar)
+                    QProxyStyle::drawComplexControl(control, option, painter, widget);
+            }
+        } noScrollBars;
+        QWidget window;
+        auto* pane = new TMemoPane(&window);
+        auto* other = new QLineEdit(&window);
+        pane->setGeometry(0, 0, 200, 150);
+        other->setGeometry(0, 160, 200, 20);
+        QScrollBar* bar = pane->verticalScrollBar();
+        if (!barDrawn)
+            bar->setStyle(&noScrollBars);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        pane->setFocus();
+        QTRY_VERIFY(pane->hasFocus());
+        QCoreApplication::processEvents();
+
+        int barPaints = 0;
+        EventCounter counter(bar, QEvent::Paint, barPaints);
+        other->setFocus();
+        QTRY_VERIFY(other->hasFocus());
+        QCoreApplication::processEvents();
+        QCOMPARE(barPaints > 0, !barDrawn);
+        const QPoint at = pane->mapTo(&window, QPoint());
+        const QImage shown =
+            window.screen()
+                ->grabWindow(window.winId(), at.x(), at.y(), pane->width(), pane->height())
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shown, pane->grab().toImage().convertToFormat(QImage::Format_RGB32));
     }
 
     void paneTextKeepsTheProgramsBytesUntilEdited() {

@@ -1,6 +1,7 @@
 #include "gui/widgets/editpane.h"
 
 #include "gui/widgets/clickfocus.h"
+#include "gui/widgets/opaquescrollbar.h"
 #include "platform/codec.h"
 
 #include <QDropEvent>
@@ -64,6 +65,7 @@ TMemoPane::TMemoPane(QWidget* parent) : QPlainTextEdit(parent) {
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setTabChangesFocus(false);
     focusOnClickButNotOnScrollBars(this);
+    leaveOpaqueScrollBarOutOfRepaints(this);
     connect(document(), &QTextDocument::contentsChange, this, &TMemoPane::documentChanged);
 }
 
