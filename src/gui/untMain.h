@@ -3,6 +3,7 @@
 #include "core/calendar.h"
 #include "core/fileio.h"
 #include "core/settings.h"
+#include "gui/widgets/linecache.h"
 
 #include <QWidget>
 
@@ -159,6 +160,7 @@ private:
     int m_editWidth = 0;
     QPoint m_frameOffset; // client area from frame while the window is in normal state
     bool m_shown = false;
+    TLineCache m_lines; // the text column's lines as last drawn
 
     // Beyond the designed window: the shown month file and the Todo note changed behind the
     // program's back (untMainWatch.cpp).

@@ -86,7 +86,7 @@ void TfrmMain::grdCalDrawCell(QPainter& p, int col, int row, const QRect& rect, 
             const QRect area(left + 1, lineTop, right - 1 - (left + 1), bottom - 1 - lineTop);
             p.fillRect(area, back);
             p.setClipRect(area);
-            p.drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, line.toString());
+            m_lines.draw(p, area, line);
             p.setClipping(false);
             lineTop += h;
         }

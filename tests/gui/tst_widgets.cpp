@@ -8,6 +8,7 @@
 #include "gui/widgets/editpane.h"
 #include "gui/widgets/errorreport.h"
 #include "gui/widgets/fonts.h"
+#include "gui/widgets/linecache.h"
 #include "gui/widgets/splitter.h"
 #include "gui/widgets/stringgrid.h"
 #include "gui/widgets/updown.h"
@@ -790,6 +791,43 @@ private Q_SLOTS:
         pane->undo();
         QCOMPARE(pane->toPlainText(), before);
         QCOMPARE(pane->Modified(), modified);
+    }
+
+    // A line drawn through the cache looks as drawText draws it, when first drawn, when drawn
+    // again from the cache, and in another font; so do the lines it leaves to drawText.
+    void lineCacheDrawsAsDrawText_data() {
+        QTest::addColumn<QString>("line");
+        QTest::newRow("Japanese") << QStringLiteral(u"予定 会議 10:00 ﾒﾓ ～");
+        QTest::newRow("leading spaces") << QStringLiteral(u"  abc");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("tab") << QStringLiteral(u"a\tb");
+        QTest::newRow("lone CR") << QStringLiteral(u"a\rb");
+        QTest::newRow("long") << QStringLiteral(u"日本語のテキスト、").repeated(40);
+    }
+    void lineCacheDrawsAsDrawText() {
+        QFETCH(QString, line);
+        TLineCache cache;
+        const QRect area(1, 2, 300, 16);
+        auto image = [&](const QFont& font, bool cached) {
+            QImage out(320, 24, QImage::Format_RGB32);
+            out.fill(Qt::white);
+            QPainter p(&out);
+            p.setFont(font);
+            p.setPen(Qt::darkBlue);
+            p.setClipRect(area);
+            if (cached)
+                cache.draw(p, area, line);
+            else
+                p.drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, line);
+            return out;
+        };
+        const QFont small(QStringLiteral(u"Sans Serif"), 9);
+        QFont large = small;
+        large.setPointSize(14);
+        for (const QFont& font : {small, small, large}) {
+            const QImage expected = image(font, false);
+            QCOMPARE(image(font, true), expected);
+        }
     }
 
     // A change of focus repaints the whole pane; its scroll bar is left out where the style
