@@ -26,14 +26,11 @@ bool isMarker(std::string_view line) {
 }
 
 // A line starts the text and follows every CR and LF, as splitLines reads it; only where the
-// prefix occurs is there a line to look at, so a month of megabytes is checked in one search:
-// for the prefix's first character, which goes to memchr (a search for the whole prefix
-// compares character by character).
+// prefix occurs is there a line to look at, so a month of megabytes is checked in one search.
 bool hasMarkerLine(std::string_view text) {
-    for (std::size_t pos = text.find(kMarkerPrefix[0]); pos != std::string_view::npos;
-         pos = text.find(kMarkerPrefix[0], pos + 1)) {
-        if ((pos == 0 || text[pos - 1] == '\r' || text[pos - 1] == '\n') &&
-            text.substr(pos).starts_with(kMarkerPrefix))
+    for (std::size_t pos = text.find(kMarkerPrefix); pos != std::string_view::npos;
+         pos = text.find(kMarkerPrefix, pos + 1)) {
+        if (pos == 0 || text[pos - 1] == '\r' || text[pos - 1] == '\n')
             return true;
     }
     return false;
