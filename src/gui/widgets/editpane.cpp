@@ -29,8 +29,8 @@ QString normalizeBreaks(QString text) {
     return text;
 }
 
-// The same breaks as CR LF, in one pass: on a day of 100 kB the four replaces of
-// normalizeBreaks and a pass for CR LF cost four times as much.
+// The same breaks as CR LF, in one pass over the text instead of five (the four of
+// normalizeBreaks and one for CR LF).
 QString withCrLf(const QString& text) {
     QString out(text.size() * 2, Qt::Uninitialized);
     QChar* dst = out.data();
