@@ -63,49 +63,50 @@ TFileWatch::TFileWatch(QObject* parent) : QObject(parent) {
 }
 
 void TFileWatch::watch(const std::string& path) {
-    m_known[path] = FileSnapshot::of(path);
-    startWatching(path);
+    startWatching(path, FileSnapshot::of(path));
 }
 
 void TFileWatch::watch(const std::string& path, const FileVersion& version) {
-    m_known[path] = FileSnapshot::of(version);
-    startWatching(path);
+    startWatching(path, FileSnapshot::of(version));
 }
 
-void TFileWatch::startWatching(const std::string& path) {
-    const QString folder = folderOf(path);
-    if (!m_watcher.directories().contains(folder))
-        m_watcher.addPath(folder);
-    rewatch(path);
+void TFileWatch::startWatching(const std::string& path, const FileSnapshot& snapshot) {
+    const Watched& watched = m_known[path] = {snapshot, absolute(path), folderOf(path)};
+    if (!m_watcher.directories().contains(watched.folder))
+        m_watcher.addPath(watched.folder);
+    rewatch(watched);
 }
 
 void TFileWatch::unwatch(const std::string& path) {
-    m_known.erase(path);
+    const auto known = m_known.find(path);
+    if (known == m_known.end())
+        return;
+    const QString file = known->second.file;
+    const QString folder = known->second.folder;
+    m_known.erase(known);
     m_pending.erase(path);
-    m_watcher.removePath(absolute(path));
-    const QString folder = folderOf(path);
-    for (const auto& [other, snapshot] : m_known) {
-        if (folderOf(other) == folder)
+    m_watcher.removePath(file);
+    for (const auto& [other, watched] : m_known) {
+        if (watched.folder == folder)
             return;
     }
     m_watcher.removePath(folder);
 }
 
 // A file replaced by rename is a new file: the watch on the old one is gone.
-void TFileWatch::rewatch(const std::string& path) {
-    const QString file = absolute(path);
-    if (QFileInfo::exists(file) && !m_watcher.files().contains(file))
-        m_watcher.addPath(file);
+void TFileWatch::rewatch(const Watched& watched) {
+    if (!m_watcher.files().contains(watched.file) && QFileInfo::exists(watched.file))
+        m_watcher.addPath(watched.file);
 }
 
 void TFileWatch::remember(const std::string& path) {
-    if (m_known.contains(path))
-        m_known[path] = FileSnapshot::of(path);
+    if (const auto known = m_known.find(path); known != m_known.end())
+        known->second.snapshot = FileSnapshot::of(path);
 }
 
 void TFileWatch::remember(const std::string& path, const FileVersion& version) {
-    if (m_known.contains(path))
-        m_known[path] = FileSnapshot::of(version);
+    if (const auto known = m_known.find(path); known != m_known.end())
+        known->second.snapshot = FileSnapshot::of(version);
 }
 
 // The stamp is what make and rsync trust, and more: a writer that sets the old size and time
@@ -115,7 +116,7 @@ bool TFileWatch::changedSince(const std::string& path) {
     const auto known = m_known.find(path);
     if (known == m_known.end())
         return false;
-    FileSnapshot& was = known->second;
+    FileSnapshot& was = known->second.snapshot;
     const FileState stamp = FileStateOf(path);
     if (stamp == was.stamp && was.readable)
         return false;
@@ -135,10 +136,9 @@ QDateTime TFileWatch::changedAt(const std::string& path) const {
 void TFileWatch::seen(const QString& watchedPath) {
     // Only the watched names count: other files of the folder (conflict copies,
     // temporary files) change nothing here.
-    for (const auto& [path, snapshot] : m_known) {
-        const QString file = absolute(path);
-        if (watchedPath == file || watchedPath == folderOf(path)) {
-            rewatch(path);
+    for (const auto& [path, watched] : m_known) {
+        if (watchedPath == watched.file || watchedPath == watched.folder) {
+            rewatch(watched);
             m_pending.insert(path);
         }
     }

@@ -66,14 +66,22 @@ Q_SIGNALS:
     void changedOnDisk(const QString& path);
 
 private:
+    // A watched file: what the program has of it, and its absolute name and folder as the
+    // watcher knows them, worked out once (each change seen compares them).
+    struct Watched {
+        FileSnapshot snapshot;
+        QString file;
+        QString folder;
+    };
+
     void seen(const QString& watchedPath);
     void report();
-    void rewatch(const std::string& path);
-    void startWatching(const std::string& path);
+    void rewatch(const Watched& watched);
+    void startWatching(const std::string& path, const FileSnapshot& snapshot);
 
     QFileSystemWatcher m_watcher;
     QTimer m_settle; // a writer often changes a file in several steps
-    std::map<std::string, FileSnapshot> m_known;
+    std::map<std::string, Watched> m_known;
     std::set<std::string> m_pending;
 };
 
