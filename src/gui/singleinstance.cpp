@@ -2,25 +2,29 @@
 
 #include <QApplication>
 #include <QCryptographicHash>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QMessageBox>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QThread>
 #include <QWidget>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 // The whole conversation: one line asks, one line answers.
-constexpr char kRaise[] = "raise\n";
-constexpr char kRaised[] = "raised\n";
-constexpr qint64 kMaxLine = 64;
+constexpr std::string_view kRaise = "raise\n";
+constexpr std::string_view kRaised = "raised\n";
+constexpr std::size_t kMaxLine = 64;
 
 std::function<void(const QString&)>& messageHook() {
     static std::function<void(const QString&)> hook;
@@ -59,8 +63,11 @@ SingleInstance::SingleInstance(QObject* parent) : QObject(parent) {}
 
 SingleInstance::~SingleInstance() {
     // The socket goes first, so that nobody connects to a program that no longer holds the lock.
-    if (m_server)
-        m_server->close();
+    m_incoming.reset();
+    if (m_listener.valid()) {
+        m_listener = LocalSocket();
+        ::unlink(m_socketPath.c_str());
+    }
 }
 
 QString SingleInstance::lockPath(const QString& folder) {
@@ -113,24 +120,26 @@ void SingleInstance::setWindow(QWidget* window) {
 // The running program may hold the lock a moment before it listens, so connecting is retried
 // until the deadline.
 bool SingleInstance::askRunningToRaise(const QString& folder, int timeoutMs) {
-    const QDeadlineTimer deadline(timeoutMs);
-    QLocalSocket socket;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    const std::string path = QFile::encodeName(socketPath(folder)).toStdString();
+    LocalSocket socket;
     for (;;) {
-        socket.connectToServer(socketPath(folder));
-        if (socket.waitForConnected(static_cast<int>(deadline.remainingTime())))
+        socket = LocalSocket::connect(path);
+        if (socket.valid())
             break;
-        if (deadline.hasExpired())
+        if (std::chrono::steady_clock::now() >= deadline)
             return false;
         QThread::msleep(50);
     }
-    socket.write(kRaise);
-    if (!socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime())))
+    if (!socket.writeAll(kRaise, deadline))
         return false;
-    QByteArray reply;
-    while (!reply.contains('\n') && reply.size() < kMaxLine) {
-        if (!socket.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
+    std::string reply;
+    while (reply.find('\n') == std::string::npos && reply.size() < kMaxLine) {
+        if (!socket.waitReadable(deadline))
             return false;
-        reply += socket.readAll();
+        if (!socket.readSome(reply, kMaxLine))
+            break; // the running program said its line and hung up
     }
     return reply == kRaised;
 }
@@ -138,36 +147,49 @@ bool SingleInstance::askRunningToRaise(const QString& folder, int timeoutMs) {
 // Only this program's own starts talk to the socket, and nothing here throws, so the handlers
 // are connected without guarded().
 void SingleInstance::listen(const QString& folder) {
-    const QString path = socketPath(folder);
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    // A socket file left by a program that was killed; the lock says it is ours now.
-    QLocalServer::removeServer(path);
-    if (!m_server->listen(path)) {
-        qWarning("Nimu: cannot listen on %s: %s", qUtf8Printable(path),
-                 qUtf8Printable(m_server->errorString()));
+    m_socketPath = QFile::encodeName(socketPath(folder)).toStdString();
+    m_listener = LocalSocket::listen(m_socketPath);
+    if (!m_listener.valid()) {
+        qWarning("Nimu: cannot listen on %s: %s", m_socketPath.c_str(), std::strerror(errno));
         return;
     }
-    connect(m_server, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            connect(socket, &QLocalSocket::readyRead, this, [this, socket] { answer(socket); });
-            answer(socket);
-        }
-    });
+    m_incoming = std::make_unique<QSocketNotifier>(m_listener.fd(), QSocketNotifier::Read);
+    connect(m_incoming.get(), &QSocketNotifier::activated, this, [this] { acceptCallers(); });
 }
 
-void SingleInstance::answer(QLocalSocket* socket) {
-    if (!socket->canReadLine()) {
-        if (socket->bytesAvailable() >= kMaxLine)
-            socket->abort();
-        return;
+void SingleInstance::acceptCallers() {
+    for (LocalSocket socket = m_listener.accept(); socket.valid(); socket = m_listener.accept()) {
+        auto caller = std::make_unique<Caller>();
+        caller->readable = std::make_unique<QSocketNotifier>(socket.fd(), QSocketNotifier::Read);
+        caller->socket = std::move(socket);
+        Caller* raw = caller.get();
+        connect(caller->readable.get(), &QSocketNotifier::activated, this,
+                [this, raw] { answer(raw); });
+        m_callers.push_back(std::move(caller));
+        answer(raw);
     }
-    if (socket->readLine(kMaxLine) == kRaise) {
+}
+
+// One line asked, one line answered, then the conversation ends; a caller that says more, or
+// something else, is simply let go.
+void SingleInstance::answer(Caller* caller) {
+    const bool open = caller->socket.readSome(caller->received, kMaxLine);
+    const std::size_t end = caller->received.find('\n');
+    if (end == std::string::npos && open && caller->received.size() < kMaxLine)
+        return; // the rest of the line is still on its way
+    if (std::string_view(caller->received).substr(0, end + 1) == kRaise) {
         raiseWindow();
-        socket->write(kRaised);
+        (void)caller->socket.writeAll(kRaised,
+                                      std::chrono::steady_clock::now() + std::chrono::seconds(1));
     }
-    socket->disconnectFromServer();
+    // Deleted later: this may run inside the notifier's own signal.
+    caller->readable->setEnabled(false);
+    const auto found = std::find_if(m_callers.begin(), m_callers.end(),
+                                    [caller](const auto& c) { return c.get() == caller; });
+    if (found != m_callers.end()) {
+        found->get()->readable.release()->deleteLater();
+        m_callers.erase(found);
+    }
 }
 
 // A modal dialog (the settings) stays in front of the main window, so it is the one raised.

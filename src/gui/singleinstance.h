@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/localsocket.h"
+
 #include <QLockFile>
 #include <QObject>
 #include <QPointer>
@@ -7,9 +9,10 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
-class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
 class QWidget;
 
 // One program per data folder. Two windows on the same folder would overwrite each other's month
@@ -39,13 +42,24 @@ public:
     static QString notAnsweringMessage(const QString& folder);
 
 private:
+    // A later start talking to this one: what it has sent so far.
+    struct Caller {
+        LocalSocket socket;
+        std::unique_ptr<QSocketNotifier> readable;
+        std::string received;
+    };
+
     bool askRunningToRaise(const QString& folder, int timeoutMs);
     void listen(const QString& folder);
-    void answer(QLocalSocket* socket);
+    void acceptCallers();
+    void answer(Caller* caller);
     void raiseWindow();
 
     std::unique_ptr<QLockFile> m_lock;
-    QLocalServer* m_server = nullptr;
+    std::string m_socketPath;
+    LocalSocket m_listener;
+    std::unique_ptr<QSocketNotifier> m_incoming;
+    std::vector<std::unique_ptr<Caller>> m_callers;
     QPointer<QWidget> m_window;
 };
 

@@ -144,13 +144,15 @@ else
     done
     depends=$(dpkg-deb -f "$deb" Depends)
     recommends=$(dpkg-deb -f "$deb" Recommends)
-    for dep in libqt6widgets6 libqt6network6 qt6-qpa-plugins qt6-translations-l10n fonts-ipafont-gothic \
+    for dep in libqt6widgets6 qt6-qpa-plugins qt6-translations-l10n fonts-ipafont-gothic \
         fonts-ipafont-mincho; do
         [[ $depends == *"$dep"* ]] || fail "Depends lacks $dep: $depends"
     done
     for rec in libreoffice-calc fcitx5-frontend-qt6; do
         [[ $recommends == *"$rec"* ]] || fail "Recommends lacks $rec: $recommends"
     done
+    # A start loads no network library (the single-instance socket is a plain local one).
+    [[ $depends != *libqt6network* ]] || fail "Depends names Qt's network library: $depends"
     # The export plugin's office libraries come with the office: recommended, not required.
     [[ $depends != *libuno* ]] || fail "Depends names the office's libraries: $depends"
 

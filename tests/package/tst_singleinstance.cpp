@@ -1,6 +1,7 @@
 // One program per data folder: the real program started twice, in the same folder and in
 // another, with the first answering, stopped or killed.
 #include "gui/singleinstance.h"
+#include "platform/localsocket.h"
 
 #include <QApplication>
 #include <QDir>
@@ -11,11 +12,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
 #include <csignal>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace Qt::StringLiterals;
+using namespace std::string_literals;
 
 namespace {
 
@@ -103,6 +107,32 @@ private Q_SLOTS:
         QCOMPARE(second->exitStatus(), QProcess::NormalExit);
         QCOMPARE(second->exitCode(), 0);
         QCOMPARE(snapshot(folder), before);
+        QCOMPARE(first->state(), QProcess::Running);
+    }
+
+    // Anything else that reaches the socket (another word, a line too long, a caller that
+    // says nothing) is let go without an answer and keeps the next start from nothing.
+    void strangersOnTheSocketAreLetGo() {
+        const QString folder = newFolder();
+        QProcess* first = start(folder);
+        QVERIFY(startedIn(first, folder));
+        const std::string path =
+            QFile::encodeName(SingleInstance::socketPath(folder)).toStdString();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const LocalSocket silent = LocalSocket::connect(path);
+        QVERIFY(silent.valid());
+        for (const std::string& said : {"hello\n"s, std::string(200, 'x')}) {
+            const LocalSocket stranger = LocalSocket::connect(path);
+            QVERIFY(stranger.valid());
+            QVERIFY(stranger.writeAll(said, deadline));
+            std::string reply;
+            while (stranger.waitReadable(deadline) && stranger.readSome(reply, 64)) {
+            }
+            QCOMPARE(reply, ""s);
+        }
+        QProcess* second = start(folder);
+        QVERIFY2(second->waitForFinished(20000), "the second program did not end");
+        QCOMPARE(second->exitCode(), 0);
         QCOMPARE(first->state(), QProcess::Running);
     }
 
