@@ -1,11 +1,11 @@
 #include "gui/japanese.h"
+#include "gui/programicon.h"
 #include "gui/singleinstance.h"
 #include "gui/untMain.h"
 #include "gui/widgets/errorreport.h"
 #include "gui/widgets/fonts.h"
 
 #include <QApplication>
-#include <QIcon>
 
 using namespace Qt::StringLiterals;
 
@@ -23,7 +23,7 @@ int main(int argc, char* argv[]) {
     SingleInstance instance;
     if (!instance.claim())
         return 0;
-    QApplication::setWindowIcon(QIcon(u":/nimu.svg"_s));
+    setProgramIcon();
 
     // An error while the window is built is reported, then the program ends without it.
     std::unique_ptr<TfrmMain> window;

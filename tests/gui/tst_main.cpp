@@ -2,11 +2,13 @@
 #include "fixture.h"
 
 #include "core/fileio.h"
+#include "gui/programicon.h"
 #include "gui/widgets/colors.h"
 
 #include "gui/widgets/yearbox.h"
 
 #include <QComboBox>
+#include <QIcon>
 #include <QImage>
 #include <QPushButton>
 #include <QScreen>
@@ -40,6 +42,20 @@ private Q_SLOTS:
     void initTestCase() { installFontSubstitutions(); }
     void init() { f.prepare(); }
     void cleanup() { f.finish(); }
+
+    // The windows' icon: the PNGs rendered at build time, one for each size it offers.
+    void programIcon() {
+        setProgramIcon();
+        const QIcon icon = QApplication::windowIcon();
+        const QList<QSize> sizes{{16, 16}, {32, 32}, {64, 64}, {128, 128}};
+        QCOMPARE(icon.availableSizes(), sizes);
+        for (const QSize& size : sizes) {
+            const QImage image = icon.pixmap(size).toImage();
+            QCOMPARE(image.size(), size);
+            QVERIFY2(image.pixelColor(size.width() / 2, size.height() / 2).alpha() == 255,
+                     "the icon's middle is drawn");
+        }
+    }
 
     void firstStartInAnEmptyFolder() {
         f.open();
