@@ -9,6 +9,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <future>
+#include <map>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -134,11 +136,34 @@ bool isTemporaryOf(std::string_view entry, const std::string& target) {
     return true;
 }
 
+// The folder of each file as its last save left it. A folder whose stamp is still
+// that has had no entry added since, so no save can have been killed in it since,
+// and it need not be read through again: a folder of decades of months would
+// otherwise cost every save a look at each of its files.
+std::mutex g_foldersMutex;
+std::map<std::string, FileState> g_folderAfterSave;
+
+bool folderUnchangedSinceSave(const std::string& target, const std::string& dir) {
+    struct stat st {};
+    if (stat(dir.c_str(), &st) != 0)
+        return false;
+    const std::lock_guard lock(g_foldersMutex);
+    const auto found = g_folderAfterSave.find(target);
+    return found != g_folderAfterSave.end() && found->second == stateFrom(st);
+}
+
+void rememberFolderAfterSave(const std::string& target, const FileState& folder) {
+    const std::lock_guard lock(g_foldersMutex);
+    g_folderAfterSave[target] = folder;
+}
+
 // A save killed before its rename leaves its temporary file behind. A writer
 // holds a lock on its temporary file until the rename, and the lock dies with
 // the process, so a temporary file whose lock can be taken is an orphan.
 void removeOrphanedTemporaries(const std::string& target) {
     const std::string dir = directoryOf(target);
+    if (folderUnchangedSinceSave(target, dir))
+        return;
     DIR* d = opendir(dir.c_str());
     if (!d)
         return;
@@ -330,6 +355,8 @@ void WriteFileSafely(const std::string& path, std::string_view bytes, FileVersio
     int dirFd = open(directoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         fsync(dirFd);
+        if (const FileState folder = stateOf(dirFd); folder.exists)
+            rememberFolderAfterSave(target, folder);
         close(dirFd);
     }
     if (written)

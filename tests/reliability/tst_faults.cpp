@@ -137,11 +137,21 @@ private Q_SLOTS:
         QVERIFY(live >= 0 && ::flock(live, LOCK_EX) == 0);
 
         save(Writer::Month, 10);
-        ::close(live);
 
         QStringList expected = kept;
         expected << u"202403.cal"_s;
         expected.sort();
+        QCOMPARE(QDir(u"data"_s).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+
+        // A save only looks again where the folder changed since its last one; an orphan
+        // left by a save killed in between is such a change.
+        save(Writer::Month, 11);
+        // Past the file system clock's tick, as a killed save of another run would be: a
+        // change within the tick of the save's own leaves the folder's stamp as it was.
+        QTest::qSleep(50);
+        QVERIFY(writeBytes(u"data/.202403.cal.q9W8e7"_s, "partial"));
+        save(Writer::Month, 12);
+        ::close(live);
         QCOMPARE(QDir(u"data"_s).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
     }
 
