@@ -17,7 +17,8 @@
 //                                                       from memory and a bare pane
 //
 // Sizes: lines per day 0 (a typical month: 1 to 3 short lines and a memo), 10, 100 and
-// 1,000 (about 3 MB); monthNext also with 360 and 3,600 other month files in the folder.
+// 1,000 (about 3 MB); monthNext and commit also with 360 and 3,600 other month files in the
+// folder.
 //
 //   bench_actions [Google Benchmark options]
 //   valgrind --tool=callgrind --collect-atstart=no bench_actions --instructions [filter]
@@ -691,6 +692,9 @@ const Case kCases[] = {
     {"resize", resize},
 };
 
+// Also measured with 360 and 3,600 other month files in the folder.
+const Case kFolderCases[] = {{"monthNext", monthNext}, {"commit", commit}};
+
 const int kLines[] = {0, 10, 100, 1000};
 
 std::string caseName(const char* action, int lines, int otherMonths) {
@@ -711,12 +715,14 @@ void registerAll() {
         }
     }
     // The number of month files in the folder must not matter.
-    for (int files : {360, 3600}) {
-        benchmark::RegisterBenchmark(
-            caseName("monthNext", 0, files).c_str(),
-            [files](benchmark::State& state) { runPaired(state, monthNext, 0, files); })
-            ->UseManualTime()
-            ->Unit(benchmark::kMicrosecond);
+    for (const Case& c : kFolderCases) {
+        for (int files : {360, 3600}) {
+            benchmark::RegisterBenchmark(
+                caseName(c.action, 0, files).c_str(),
+                [c, files](benchmark::State& state) { runPaired(state, c.make, 0, files); })
+                ->UseManualTime()
+                ->Unit(benchmark::kMicrosecond);
+        }
     }
 }
 
@@ -797,8 +803,10 @@ int countInstructions(const std::string& filter, bool paints) {
         for (const Case& c : kCases)
             measure(c.action, c.make, lines, 0);
     }
-    for (int files : {360, 3600})
-        measure("monthNext", monthNext, 0, files);
+    for (const Case& c : kFolderCases) {
+        for (int files : {360, 3600})
+            measure(c.action, c.make, 0, files);
+    }
     return failures ? 1 : 0;
 }
 
