@@ -14,28 +14,20 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// Every kind of line break the document or a text may hold, as '\n'.
-QString normalizeBreaks(QString text) {
-    text.replace(u"\r\n"_s, u"\n"_s);
-    text.replace(u'\r', u'\n');
-    text.replace(QChar::ParagraphSeparator, u'\n');
-    text.replace(QChar::LineSeparator, u'\n');
-    return text;
-}
-
-// The same breaks as CR LF, in one pass over the text instead of five (the four of
-// normalizeBreaks and one for CR LF).
-QString withCrLf(const QString& text) {
-    QString out(text.size() * 2, Qt::Uninitialized);
+// Every kind of line break the document or a text may hold (CR LF, a lone CR or LF, the
+// paragraph and line separators) as lineBreak, in one pass.
+QString withBreaks(QStringView text, QStringView lineBreak) {
+    QString out(text.size() * lineBreak.size(), Qt::Uninitialized);
     QChar* dst = out.data();
-    const QChar* const end = text.constEnd();
-    for (const QChar* c = text.constBegin(); c != end; ++c) {
+    const QChar* const end = text.end();
+    for (const QChar* c = text.begin(); c != end; ++c) {
         switch (c->unicode()) {
         case u'\r':
             if (c + 1 != end && c[1] == u'\n')
@@ -44,8 +36,7 @@ QString withCrLf(const QString& text) {
         case u'\n':
         case QChar::ParagraphSeparator:
         case QChar::LineSeparator:
-            *dst++ = u'\r';
-            *dst++ = u'\n';
+            dst = std::copy(lineBreak.begin(), lineBreak.end(), dst);
             break;
         default:
             *dst++ = *c;
@@ -55,6 +46,10 @@ QString withCrLf(const QString& text) {
     if (out.capacity() - out.size() > 1024) // the grid may keep it
         out.squeeze();
     return out;
+}
+
+QString normalizeBreaks(QStringView text) {
+    return withBreaks(text, u"\n");
 }
 
 } // namespace
@@ -81,7 +76,7 @@ std::string TMemoPane::Text(QString* decoded) const {
             *decoded = decodeCp932(m_setBytes);
         return m_setBytes;
     }
-    QString text = withCrLf(document()->toRawText());
+    QString text = withBreaks(document()->toRawText(), u"\r\n");
     bool decodesBack = false;
     std::string bytes = encodeCp932(text, decoded ? &decodesBack : nullptr);
     if (decoded)
