@@ -117,6 +117,7 @@ public:
         setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         viewport()->setAutoFillBackground(false);
+        viewport()->setAttribute(Qt::WA_OpaquePaintEvent); // painted in full below
     }
 
     // The rows as a grid holds them in memory: decoded, split into lines, sized.

@@ -57,6 +57,24 @@ private:
     int& m_count;
 };
 
+// Collects the regions a widget is asked to paint.
+class RegionLog : public QObject {
+public:
+    RegionLog(QWidget* widget, QRegion& painted) : m_painted(painted) {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* e) override {
+        if (e->type() == QEvent::Paint)
+            m_painted += static_cast<QPaintEvent*>(e)->region();
+        return false;
+    }
+
+private:
+    QRegion& m_painted;
+};
+
 // A grid of 32 rows of 18 pixels (19 with the line) and a viewport 195 high,
 // in an active window beside a line edit that can take the focus.
 struct GridFixture {
@@ -830,53 +848,83 @@ private Q_SLOTS:
         }
     }
 
-    // A change of focus repaints the whole pane; its scroll bar is left out where the style
-    // paints every pixel of it, and only there. Either way the screen shows what a full
-    // repaint draws.
-    void paneScrollBarLeftOutOfFocusRepaints_data() {
-        QTest::addColumn<bool>("barDrawn");
-        QTest::newRow("the style's bar") << true;
-        QTest::newRow("a bar the pane shows through") << false;
+    // A focus change repaints the frame only where the style draws it differently with the
+    // focus; of the area inside it, only the pane's cursor or the grid's current row, never
+    // the scroll bar. Either way the screen shows what a full repaint draws.
+    void focusChangeRepaintsOnlyWhatItChanges_data() {
+        QTest::addColumn<bool>("grid");
+        QTest::addColumn<bool>("frameShowsFocus");
+        QTest::newRow("pane, the style's frame") << false << false;
+        QTest::newRow("pane, a frame showing the focus") << false << true;
+        QTest::newRow("grid, the style's frame") << true << false;
+        QTest::newRow("grid, a frame showing the focus") << true << true;
     }
-    void paneScrollBarLeftOutOfFocusRepaints() {
-        QFETCH(bool, barDrawn);
-        // The application's style, but with scroll bars left undrawn.
-        class NoScrollBars : public QProxyStyle {
+    void focusChangeRepaintsOnlyWhatItChanges() {
+        QFETCH(bool, grid);
+        QFETCH(bool, frameShowsFocus);
+        // The application's style, with a red line around a frame that has the focus.
+        class FocusFrame : public QProxyStyle {
         public:
-            void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
-                                    QPainter* painter, const QWidget* widget) const override {
-                if (control != CC_ScrollBar)
-                    QProxyStyle::drawComplexControl(control, option, painter, widget);
+            void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                             const QWidget* widget) const override {
+                QProxyStyle::drawControl(element, option, painter, widget);
+                if (element == CE_ShapedFrame && (option->state & State_HasFocus)) {
+                    painter->setPen(Qt::red);
+                    painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+                }
             }
-        } noScrollBars;
+        } focusFrame;
         QWidget window;
-        auto* pane = new TMemoPane(&window);
+        QAbstractScrollArea* area = nullptr;
+        if (grid) {
+            auto* g = new TStringGrid(&window);
+            g->setRowCount(32);
+            for (int r = 0; r < 32; ++r)
+                g->setCell(2, r, sjis("予定 ") + std::to_string(r));
+            g->setRow(3);
+            area = g;
+        } else {
+            auto* pane = new TMemoPane(&window);
+            pane->setText(sjis("予定\r\n会議 10:00\r\nメモ"));
+            area = pane;
+        }
         auto* other = new QLineEdit(&window);
-        pane->setGeometry(0, 0, 200, 150);
+        area->setGeometry(0, 0, 200, 150);
         other->setGeometry(0, 160, 200, 20);
-        QScrollBar* bar = pane->verticalScrollBar();
-        if (!barDrawn)
-            bar->setStyle(&noScrollBars);
+        if (frameShowsFocus)
+            area->setStyle(&focusFrame);
         window.show();
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
-        pane->setFocus();
-        QTRY_VERIFY(pane->hasFocus());
-        QCoreApplication::processEvents();
-
-        int barPaints = 0;
-        EventCounter counter(bar, QEvent::Paint, barPaints);
+        QVERIFY(area->verticalScrollBar()->isVisible());
         other->setFocus();
         QTRY_VERIFY(other->hasFocus());
         QCoreApplication::processEvents();
-        QCOMPARE(barPaints > 0, !barDrawn);
-        const QPoint at = pane->mapTo(&window, QPoint());
-        const QImage shown =
-            window.screen()
-                ->grabWindow(window.winId(), at.x(), at.y(), pane->width(), pane->height())
+
+        int framePaints = 0;
+        int barPaints = 0;
+        QRegion inside;
+        EventCounter frames(area, QEvent::Paint, framePaints);
+        EventCounter bars(area->verticalScrollBar(), QEvent::Paint, barPaints);
+        RegionLog viewport(area->viewport(), inside);
+        const QPoint at = area->mapTo(&window, QPoint());
+        auto shown = [&] {
+            return window.screen()
+                ->grabWindow(window.winId(), at.x(), at.y(), area->width(), area->height())
                 .toImage()
                 .convertToFormat(QImage::Format_RGB32);
-        QCOMPARE(shown, pane->grab().toImage().convertToFormat(QImage::Format_RGB32));
+        };
+        for (QWidget* to : {static_cast<QWidget*>(area), static_cast<QWidget*>(other)}) {
+            framePaints = barPaints = 0;
+            inside = QRegion();
+            to->setFocus();
+            QTRY_VERIFY(to->hasFocus());
+            QCoreApplication::processEvents();
+            QCOMPARE(framePaints > 0, frameShowsFocus);
+            QCOMPARE(barPaints, 0);
+            QVERIFY(inside.boundingRect().height() < area->viewport()->height() / 3);
+            QCOMPARE(shown(), area->grab().toImage().convertToFormat(QImage::Format_RGB32));
+        }
     }
 
     void paneTextKeepsTheProgramsBytesUntilEdited() {

@@ -1,7 +1,7 @@
 #include "gui/widgets/editpane.h"
 
 #include "gui/widgets/clickfocus.h"
-#include "gui/widgets/opaquescrollbar.h"
+#include "gui/widgets/framefocus.h"
 #include "platform/codec.h"
 
 #include <QDropEvent>
@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStyleOptionFrame>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
@@ -60,7 +61,6 @@ TMemoPane::TMemoPane(QWidget* parent) : QPlainTextEdit(parent) {
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setTabChangesFocus(false);
     focusOnClickButNotOnScrollBars(this);
-    leaveOpaqueScrollBarOutOfRepaints(this);
     connect(document(), &QTextDocument::contentsChange, this, &TMemoPane::documentChanged);
 }
 
@@ -241,8 +241,23 @@ bool TMemoPane::event(QEvent* e) {
     return QPlainTextEdit::event(e);
 }
 
+// QWidget repaints the whole pane, every visible line, when the focus comes or goes. The
+// text control repaints the cursor and the selection itself; of the rest only the frame
+// may change, with some styles.
+void TMemoPane::passFocusEvent(QFocusEvent* e) {
+    setAttribute(Qt::WA_UpdatesDisabled, true); // this widget's own update only
+    if (e->gotFocus())
+        QPlainTextEdit::focusInEvent(e);
+    else
+        QPlainTextEdit::focusOutEvent(e);
+    setAttribute(Qt::WA_UpdatesDisabled, false);
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    updateFrameForFocus(this, option);
+}
+
 void TMemoPane::focusInEvent(QFocusEvent* e) {
-    QPlainTextEdit::focusInEvent(e);
+    passFocusEvent(e);
     // Coming back from another window or a popup is not entering; the first
     // focus a window's activation gives is.
     if (m_entered)
@@ -254,7 +269,7 @@ void TMemoPane::focusInEvent(QFocusEvent* e) {
 void TMemoPane::focusOutEvent(QFocusEvent* e) {
     // A composition cannot outlive the focus.
     m_composing = false;
-    QPlainTextEdit::focusOutEvent(e);
+    passFocusEvent(e);
     if (e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason)
         return;
     if (!m_entered)

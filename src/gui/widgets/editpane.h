@@ -64,6 +64,7 @@ private:
     void documentChanged(int from, int removed, int added);
     bool changesShownText(int from, int removed, int added);
     void releaseHeldCommit();
+    void passFocusEvent(QFocusEvent* e);
 
     std::string m_setBytes;  // what the program set last
     bool m_textIsSet = true; // the user has not changed the text since

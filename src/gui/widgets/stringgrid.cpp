@@ -1,6 +1,7 @@
 #include "gui/widgets/stringgrid.h"
 
 #include "gui/widgets/clickfocus.h"
+#include "gui/widgets/framefocus.h"
 #include "platform/codec.h"
 
 #include <QKeyEvent>
@@ -8,6 +9,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStyleOptionFrame>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -40,6 +42,9 @@ TStringGrid::TStringGrid(QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
+    // paintEvent fills every pixel first: a changed row need not bring up the window's
+    // background and the frame behind it.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     m_fixedColor = palette().color(QPalette::Button);
     m_color = palette().color(QPalette::Base);
     m_textColor = palette().color(QPalette::Text);
@@ -549,6 +554,8 @@ void TStringGrid::focusOutEvent(QFocusEvent* /*e*/) {
 }
 
 void TStringGrid::updateFocusLook() {
-    update(QRegion(rect()).subtracted(contentsRect())); // the frame: not the scroll bar
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    updateFrameForFocus(this, option);
     updateRow(m_row, false);
 }
