@@ -59,6 +59,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <string>
 #include <utility>
@@ -365,18 +366,32 @@ double threadSeconds() {
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
-// Wall time and the thread's processor time of the step's run.
+// Wall time and the thread's processor time of the step's run; for a step that marks it, also
+// the time until its key was handled, before the event loop settled (the paints).
 struct Took {
     double wall = 0;
     double cpu = 0;
+    std::optional<double> key;
 };
+
+std::optional<Clock::time_point> g_keyHandled;
+
+// The key, marked as handled when the key press and release have been sent.
+void markedKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+    QTest::keyClick(widget, key, modifiers);
+    g_keyHandled = Clock::now();
+}
 
 Took timedRun(const Step& step) {
     step.before();
+    g_keyHandled.reset();
     const double cpu = threadSeconds();
     const auto start = Clock::now();
     step.run();
-    Took took{std::chrono::duration<double>(Clock::now() - start).count(), threadSeconds() - cpu};
+    Took took{std::chrono::duration<double>(Clock::now() - start).count(), threadSeconds() - cpu,
+              std::nullopt};
+    if (g_keyHandled)
+        took.key = std::chrono::duration<double>(*g_keyHandled - start).count();
     step.after();
     return took;
 }
@@ -580,7 +595,7 @@ Pair commit(Session& s) {
         settle();
     };
     pair.program.run = [&s] {
-        QTest::keyClick(s.memo(), Qt::Key_Return, Qt::ShiftModifier);
+        markedKey(s.memo(), Qt::Key_Return, Qt::ShiftModifier);
         settle();
     };
     // Into a folder of its own: written over the month file, the floor would be another
@@ -644,7 +659,7 @@ void runPaired(benchmark::State& state, MakePair make, int lines, int otherMonth
     s.reset();
     s.errors.clear();
     const Pair pair = make(s);
-    std::vector<double> program, floor, ratios, programCpu, floorCpu;
+    std::vector<double> program, floor, ratios, programCpu, floorCpu, programKey;
     bool floorFirst = false;
     const int gridPaints = s.gridPaints->paints;
     const int floorPaints = s.floorPaints->paints;
@@ -663,6 +678,8 @@ void runPaired(benchmark::State& state, MakePair make, int lines, int otherMonth
         floor.push_back(f.wall);
         ratios.push_back(p.wall / f.wall);
         programCpu.push_back(p.cpu);
+        if (p.key)
+            programKey.push_back(*p.key);
         floorCpu.push_back(f.cpu);
     }
     const QString problem = s.errors.isEmpty() ? pair.check() : s.errors.join(u"; "_s);
@@ -676,6 +693,8 @@ void runPaired(benchmark::State& state, MakePair make, int lines, int otherMonth
     state.counters["ratio"] = median(ratios);
     state.counters["program_cpu_us"] = median(programCpu) * 1e6;
     state.counters["floor_cpu_us"] = median(floorCpu) * 1e6;
+    if (!programKey.empty())
+        state.counters["program_key_us"] = median(programKey) * 1e6;
     state.counters["file_kB"] = static_cast<double>(s.bytesA.size()) / 1e3;
     const double n = static_cast<double>(state.iterations());
     state.counters["grid_paints"] = (s.gridPaints->paints - gridPaints) / n;

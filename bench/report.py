@@ -180,6 +180,8 @@ def actions():
         t = (timed or {}).get(key, {})
         c = counted.get(key, {})
         c_ratio = c["program"] / c["floor"] if c.get("program") and c.get("floor") else None
+        if action in SYSTEM_TIME_FLOORS:
+            c_ratio = None
         budget = ACTION_BUDGETS.get(action) if files == 0 else None
         if "error" in t:
             rows.append([action, lines, files or "", "error: " + t["error"], "", "", "", "", ""])
@@ -192,7 +194,25 @@ def actions():
                              if budget else None, budget)])
     table(["action", "lines a day", "other files", "program µs", "floor µs", "× time",
            "× instructions", "budget", ""], rows)
+    split = []
+    for key in keys:
+        t = (timed or {}).get(key, {})
+        if t.get("program_key_us") is not None and t.get("program_us") is not None:
+            action, lines, files = key
+            split.append([ACTION_NAMES.get(action, action), lines, files or "",
+                          fmt(t["program_key_us"], "{:.0f}"),
+                          fmt(t["program_us"] - t["program_key_us"], "{:.0f}"),
+                          fmt(t.get("floor_us"), "{:.0f}")])
+    if split:
+        print("\nA commit's floor is the kernel's write and fsync, of a few thousand instructions "
+              "of its own: only its time compares. The program's time until its key was handled "
+              "(the save among it), and after, as the event loop settled (the repaint):\n")
+        table(["action", "lines a day", "other files", "key handled µs", "settling µs",
+               "floor µs"], split)
 
+
+# Actions whose floor is almost all system time: their instruction ratio means nothing.
+SYSTEM_TIME_FLOORS = {"commit"}
 
 ACTION_NAMES = {
     "monthNext": "month change (next)",
