@@ -139,7 +139,9 @@ bool isTemporaryOf(std::string_view entry, const std::string& target) {
 // The folder of each file as its last save left it. A folder whose stamp is still
 // that has had no entry added since, so no save can have been killed in it since,
 // and it need not be read through again: a folder of decades of months would
-// otherwise cost every save a look at each of its files.
+// otherwise cost every save a look at each of its files. Kept by file, not by folder:
+// a save removes only its own file's orphans, so another file's first save in this
+// folder still looks.
 std::mutex g_foldersMutex;
 std::map<std::string, FileState> g_folderAfterSave;
 

@@ -32,8 +32,6 @@ QImage drawn(const QWidget* widget, QStyleOptionFrame option, bool focus) {
     return image;
 }
 
-} // namespace
-
 bool frameShowsFocus(const QWidget* widget, const QStyleOptionFrame& option) {
     static std::vector<Asked> asked; // a handful: one per kind of framed widget and state
     const QStyle::State state = option.state & ~QStyle::State_HasFocus;
@@ -50,6 +48,8 @@ bool frameShowsFocus(const QWidget* widget, const QStyleOptionFrame& option) {
                      option.frameShape, option.lineWidth, option.midLineWidth, shows});
     return shows;
 }
+
+} // namespace
 
 void updateFrameForFocus(QWidget* widget, const QStyleOptionFrame& option) {
     if (frameShowsFocus(widget, option))
