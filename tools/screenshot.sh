@@ -3,16 +3,26 @@
 # (Xvfb), with the date held at 5 May 2024 so that the picture comes out the
 # same every time. Builds first, like tools/run.sh. With --find it makes
 # docs/find.png instead: the find window (Ctrl+F) over months of several years.
-#   tools/screenshot.sh [--find] [OUTPUT.png]
+# With --settings it makes the settings dialog's three pages, docs/settings-holidays.png,
+# docs/settings-view.png and docs/settings-about.png (OUTPUT is then their folder).
+#   tools/screenshot.sh [--find | --settings] [OUTPUT.png]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 find=
-if [[ ${1:-} == --find ]]; then
+settings=
+case ${1:-} in
+--find)
     find=1
     shift
-fi
+    ;;
+--settings)
+    settings=1
+    shift
+    ;;
+esac
 picture=screenshot.png
 [[ -n $find ]] && picture=find.png
+[[ -n $settings ]] && picture=.
 out=$(realpath -m "${1:-$top/docs/$picture}")
 "$top/tools/setup.sh" "$top/tools/debian-packages-docs.txt" >/dev/null
 
@@ -152,6 +162,21 @@ if [[ -n $find ]]; then
     xdotool windowfocus --sync "$window" key ctrl+f
     window=$(wait_window '検索"' "find window")
     xdotool windowfocus --sync "$window" type --delay 50 "歯医者"
+fi
+
+# The settings dialog: its button (設定) clicked, then each page in turn with Ctrl+Tab.
+if [[ -n $settings ]]; then
+    mkdir -p "$out"
+    sleep 1
+    xdotool mousemove --window "$window" --sync 275 16 click 1
+    dialog=$(wait_window '設定"' "settings dialog")
+    for page in view about holidays; do # it opens on 表示
+        sleep 1 # let it paint
+        xwd -id "$dialog" -silent | convert xwd:- "png:$out/settings-$page.png"
+        echo "wrote $out/settings-$page.png"
+        xdotool windowfocus --sync "$dialog" key ctrl+Tab
+    done
+    exit 0
 fi
 
 sleep 1 # let it paint
