@@ -233,10 +233,7 @@ void SaveSchedule(int year, int month, std::span<const std::string_view> rows,
     const std::string bytes = FormatSchedule(rows);
     const std::string fileName = ScheduleFileName(year, month);
     if (bytes.empty()) {
-        // A month without text has no file; a file already gone is fine.
-        (void)DeleteFile(fileName);
-        if (written)
-            *written = {};
+        DeleteFileSafely(fileName, written); // a month without text has no file
         return;
     }
     WriteFileSafely(fileName, bytes, written);

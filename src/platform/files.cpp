@@ -91,6 +91,18 @@ bool overwrite(int fd, std::string_view bytes) {
            fsync(fd) == 0;
 }
 
+// Makes a change of the folder's entries (a rename, a removal) durable; the folder's stamp
+// after it.
+FileState syncFolderOf(const std::string& target) {
+    const int dirFd = open(directoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return {};
+    fsync(dirFd);
+    const FileState folder = stateOf(dirFd);
+    close(dirFd);
+    return folder;
+}
+
 // Only for a folder that refuses the temporary file while the file itself may be written,
 // as a plain create-or-truncate would: the file is rewritten where it is, and a write that
 // fails part-way puts back the old bytes read first. There is no rename, so a crash in the
@@ -353,14 +365,32 @@ void WriteFileSafely(const std::string& path, std::string_view bytes, FileVersio
     }
     close(fd); // after fsync there is nothing left for close to report
 
-    // Make the rename itself durable.
-    int dirFd = open(directoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        fsync(dirFd);
-        if (const FileState folder = stateOf(dirFd); folder.exists)
-            rememberFolderAfterSave(target, folder);
-        close(dirFd);
-    }
+    if (const FileState folder = syncFolderOf(target); folder.exists)
+        rememberFolderAfterSave(target, folder);
     if (written)
         *written = {stamp, hashOfBytes()};
+}
+
+void DeleteFileSafely(const std::string& path, FileVersion* written) {
+    std::string target;
+    if (!resolveLinks(path, target))
+        throw EFCreateError(path);
+    if (unlink(target.c_str()) == 0) {
+        // Not remembered as a save's folder: no orphans were looked for.
+        (void)syncFolderOf(target);
+    } else if (errno != ENOENT) {
+        // A folder that keeps its entries: an empty file reads as no file.
+        struct stat st {};
+        const bool refused = errno == EACCES || errno == EPERM;
+        if (!refused || stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+            access(target.c_str(), W_OK) != 0)
+            throw EFCreateError(path);
+        FileState stamp;
+        writeInPlace(target, {}, path, stamp);
+        if (written)
+            *written = {stamp, ContentHash({})};
+        return;
+    }
+    if (written)
+        *written = {};
 }

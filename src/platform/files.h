@@ -49,3 +49,10 @@ std::string ReadFile(const std::string& path, FileVersion* version = nullptr);
 // With written, the version of the file as it was written.
 void WriteFileSafely(const std::string& path, std::string_view bytes,
                      FileVersion* written = nullptr);
+
+// The counterpart for a file no longer wanted: a symbolic link stays (the file it points to
+// goes, as the write replaces that file), a file already gone is fine, and the removal is
+// made durable. In a folder that refuses the removal, a file that may be written is emptied
+// in place instead. Otherwise EFCreateError is thrown and the file stays as it was. With
+// written, the version left behind: none, or the emptied file.
+void DeleteFileSafely(const std::string& path, FileVersion* written = nullptr);

@@ -803,6 +803,10 @@ void TestCore::saveScheduleDeletesEmptyMonth() {
     SaveSchedule(2000, 4, blanks);
     QCOMPARE(QDir(u"data"_s).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList());
+
+    // An emptied file, what a folder that refuses removals is left with, reads as no text.
+    writeFile(u"data/200004.cal"_s, "");
+    QVERIFY(LoadSchedule(2000, 4).empty());
 }
 
 void TestCore::saveScheduleRefusedKeepsFile() {

@@ -60,6 +60,18 @@ int writeAndTell(const char* path, const std::string& bytes) {
     }
 }
 
+// The same for a removal.
+int deleteAndTell(const char* path) {
+    try {
+        DeleteFileSafely(path);
+        return 0;
+    } catch (const EFCreateError&) {
+        return 1;
+    } catch (...) {
+        return 2;
+    }
+}
+
 } // namespace
 
 class TestPlatform : public QObject {
@@ -389,6 +401,52 @@ private Q_SLOTS:
             QCOMPARE(::stat("data/202403.cal", &st), 0);
             QCOMPARE(int(st.st_mode & 0777), 0666);
         }
+    }
+
+    // A month emptied of text loses its file, or, where that cannot be, says so.
+    void safeDelete_data() {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QByteArray>("content"); // of the file the name leads to
+        QTest::addColumn<bool>("linkStays");
+        QTest::newRow("removed") << u"file"_s << 0 << QByteArray("<missing>") << false;
+        QTest::newRow("gone already") << u"none"_s << 0 << QByteArray("<missing>") << false;
+        // The file the link points to goes; the link stays for the next save to write through.
+        QTest::newRow("through a link") << u"link"_s << 0 << QByteArray("<missing>") << true;
+        // A folder that refuses the removal: emptied in place, which reads as no text.
+        QTest::newRow("folder refuses") << u"locked folder"_s << 0 << QByteArray("") << false;
+        QTest::newRow("nothing allowed")
+            << u"locked folder, locked file"_s << 1 << QByteArray("old text") << false;
+    }
+    void safeDelete() {
+        QFETCH(QString, setup);
+        QFETCH(int, result);
+        QFETCH(QByteArray, content);
+        QFETCH(bool, linkStays);
+        QVERIFY(QDir().mkdir(u"data"_s));
+        QVERIFY(QDir().mkdir(u"sync"_s));
+        if (setup == u"link"_s) {
+            QVERIFY(writeBytes(u"sync/202403.cal"_s, "old text"));
+            QCOMPARE(::symlink("../sync/202403.cal", "data/202403.cal"), 0);
+        } else if (setup != u"none"_s) {
+            QVERIFY(writeBytes(u"data/202403.cal"_s, "old text"));
+            QCOMPARE(::chmod("data/202403.cal", setup.endsWith(u"locked file"_s) ? 0444 : 0666), 0);
+        }
+        QCOMPARE(::chmod(".", 0755), 0);
+        QCOMPARE(::chmod("data", setup.startsWith(u"locked folder"_s) ? 0555 : 0777), 0);
+        QCOMPARE(::chmod("sync", 0777), 0);
+        const int code = runUnprivileged([] { return deleteAndTell("data/202403.cal"); });
+        QCOMPARE(::chmod("data", 0755), 0);
+        if (code == 77)
+            QSKIP("cannot run as an unprivileged user (uid 65534) here");
+        QCOMPARE(code, result);
+        QCOMPARE(readBytes(u"data/202403.cal"_s), content);
+        QCOMPARE(QFileInfo(u"data/202403.cal"_s).isSymLink(), linkStays);
+        QCOMPARE(
+            QDir(u"data"_s)
+                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)
+                .size(),
+            (content == "<missing>" && !linkStays) ? 0 : 1);
     }
 
     void readFileErrors() {
