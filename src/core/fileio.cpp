@@ -335,12 +335,28 @@ std::string ParseTodo(std::string_view bytes) {
     return NormalizeLineEnds(bytes.substr(0, bytes.find('\0')));
 }
 
-std::string LoadTodo() {
-    if (!FileExists(kTodoFileName))
+bool TodoHidesText(std::string_view bytes) {
+    const std::size_t nul = bytes.find('\0');
+    return nul != std::string_view::npos &&
+           bytes.find_first_not_of('\0', nul) != std::string_view::npos;
+}
+
+std::string LoadTodo(FileVersion* read, bool* hidesText) {
+    if (!FileExists(kTodoFileName)) {
+        if (read)
+            *read = {};
+        if (hidesText)
+            *hidesText = false;
         return std::string();
-    return ParseTodo(ReadFile(kTodoFileName));
+    }
+    const std::string bytes = ReadFile(kTodoFileName, read);
+    if (hidesText)
+        *hidesText = TodoHidesText(bytes);
+    return ParseTodo(bytes);
 }
 
 void SaveTodo(std::string_view bytes, FileVersion* written) {
+    if (bytes.find('\0') != std::string_view::npos)
+        throw EFormatError(u"NUL 文字は保存できません（Todo）"_s);
     WriteFileSafely(kTodoFileName, bytes, written);
 }

@@ -84,7 +84,12 @@ inline const char* const kDataDirName = "data";
 std::string NormalizeLineEnds(std::string_view bytes);
 // The note's text from its file's bytes: a NUL ends it, line ends are normalised.
 std::string ParseTodo(std::string_view bytes);
-// The note with normalised line ends; empty when there is no file.
-std::string LoadTodo();
-// Writes the note's bytes exactly.
+// Whether the file holds text past a NUL, which the note does not show and so would lose
+// if it were written back.
+bool TodoHidesText(std::string_view bytes);
+// The note with normalised line ends; empty when there is no file. With read, the version
+// of the file read; with hidesText, TodoHidesText of its bytes.
+std::string LoadTodo(FileVersion* read = nullptr, bool* hidesText = nullptr);
+// Writes the note's bytes exactly. A NUL, which would end the note when it is read again,
+// is refused with EFormatError.
 void SaveTodo(std::string_view bytes, FileVersion* written = nullptr);

@@ -68,9 +68,10 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
     Calendar.Month = Calendar.TodayMonth;
     Calendar.Day = Calendar.TodayDay;
 
-    memoTodo->setText(LoadTodo());
+    FileVersion todoRead;
+    memoTodo->setText(LoadTodo(&todoRead, &m_todoHidesText));
     memoTodo->setModified(false);
-    installWatch();
+    installWatch(todoRead);
 }
 
 TfrmMain::~TfrmMain() {

@@ -156,7 +156,8 @@ private:
     enum class Month { None, Loaded, Unreadable }; // the month on screen and its texts
     Month m_month = Month::None;
     int m_todoHeight = kDesignedTodoHeight;
-    int m_editHeight = 0; // the edit pane's current size in each arrangement
+    bool m_todoHidesText = false; // the Todo file holds text past a NUL
+    int m_editHeight = 0;         // the edit pane's current size in each arrangement
     int m_editWidth = 0;
     QPoint m_frameOffset; // client area from frame while the window is in normal state
     bool m_shown = false;
@@ -164,7 +165,7 @@ private:
 
     // Beyond the designed window: the shown month file and the Todo note changed behind the
     // program's back (untMainWatch.cpp).
-    void installWatch();
+    void installWatch(const FileVersion& todoRead);
     void watchShownMonth(); // after every build of a month
     void fileChangedOnDisk(const QString& path);
     void reloadMonth();          // keeps the selected day

@@ -7,6 +7,7 @@
 #include "gui/widgets/editpane.h"
 #include "gui/widgets/errorreport.h"
 #include "gui/widgets/stringgrid.h"
+#include "platform/errors.h"
 #include "platform/files.h"
 
 #include <QFileInfo>
@@ -24,9 +25,10 @@ bool isFile(const std::string& path) {
 
 } // namespace
 
-void TfrmMain::installWatch() {
+// The note is known as it was read into the pane, not as it is by the time of this look.
+void TfrmMain::installWatch(const FileVersion& todoRead) {
     m_watch = new TFileWatch(this);
-    m_watch->watch(kTodoFileName);
+    m_watch->watch(kTodoFileName, todoRead);
     connect(m_watch, &TFileWatch::changedOnDisk, this,
             guardedSlot(this, &TfrmMain::fileChangedOnDisk));
     connect(memoTodo, &TMemoPane::exited, this, guardedSlot(this, &TfrmMain::reloadTodo));
@@ -123,6 +125,7 @@ void TfrmMain::reloadTodo() {
     const int scroll = memoTodo->verticalScrollBar()->value();
     memoTodo->setText(ParseTodo(bytes));
     memoTodo->setModified(false);
+    m_todoHidesText = TodoHidesText(bytes);
     m_watch->remember(kTodoFileName, read);
     QTextCursor moved = memoTodo->textCursor();
     moved.setPosition(std::min(cursor, memoTodo->document()->characterCount() - 1));
@@ -132,10 +135,17 @@ void TfrmMain::reloadTodo() {
 
 // The Todo note at close. A note changed on disk since it was read is never written over
 // unseen: with nothing typed in the pane the file is left as it is, else the question.
-// 読み直す puts the file's lines in the pane with the typed lines it lacks after them.
+// 読み直す puts the file's lines in the pane with the typed lines it lacks after them. A note
+// left as it was read from a file with text past a NUL leaves that file as it is.
 bool TfrmMain::saveTodo() {
-    const std::string text = memoTodo->Text();
-    if (m_watch->changedSince(kTodoFileName) && isFile(kTodoFileName)) {
+    std::string text;
+    try {
+        text = memoTodo->Text();
+    } catch (const EEncodeError& e) {
+        throw EEncodeError(e.message() + u"（Todo）"_s); // told apart from the edit pane's
+    }
+    const bool changedOnDisk = m_watch->changedSince(kTodoFileName);
+    if (changedOnDisk && isFile(kTodoFileName)) {
         if (!memoTodo->Modified())
             return true;
         switch (askConflict(kTodoFileName, m_watch->changedAt(kTodoFileName))) {
@@ -148,11 +158,15 @@ bool TfrmMain::saveTodo() {
             const std::string bytes = ReadFile(kTodoFileName, &read);
             memoTodo->setText(keepBothNotes(ParseTodo(bytes), text));
             memoTodo->setModified(true);
+            m_todoHidesText = TodoHidesText(bytes);
             m_watch->remember(kTodoFileName, read);
             return false;
         }
         }
     }
+    // Written back unchanged, the note would cut the file at its NUL.
+    if (!memoTodo->Modified() && m_todoHidesText && !changedOnDisk)
+        return true;
     FileVersion written;
     SaveTodo(text, &written);
     m_watch->remember(kTodoFileName, written);

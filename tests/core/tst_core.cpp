@@ -22,6 +22,7 @@
 #include <vector>
 
 using namespace Qt::StringLiterals;
+using namespace std::string_literals;
 
 namespace {
 
@@ -1097,6 +1098,17 @@ void TestCore::todoFile() {
     SaveTodo("");
     QVERIFY(QFile::exists(u"data/todo.txt"_s));
     QCOMPARE(readBytes(u"data/todo.txt"_s), QByteArray());
+
+    // Text past a NUL is not part of the note, and is told; NULs alone after it are not text.
+    for (const auto& [bytes, hides] : {std::pair{"a\r\n\0b"s, true}, {"a\r\n\0\0"s, false}}) {
+        writeFile(u"data/todo.txt"_s, QByteArray::fromStdString(bytes));
+        bool hidesText = !hides;
+        QCOMPARE(qbytes(LoadTodo(nullptr, &hidesText)), QByteArray("a\r\n"));
+        QCOMPARE(hidesText, hides);
+    }
+    // A NUL is never written: read again, it would end the note there.
+    QVERIFY_THROWS_EXCEPTION(EFormatError, SaveTodo("a\0b"s));
+    QCOMPARE(readBytes(u"data/todo.txt"_s), QByteArray("a\r\n\0\0", 5));
 
     QVERIFY(QDir(u"data"_s).removeRecursively());
     QVERIFY_THROWS_EXCEPTION(EFCreateError, SaveTodo("lost?"));

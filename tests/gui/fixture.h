@@ -58,6 +58,7 @@ public:
         QVERIFY(QDir::setCurrent(dir->path()));
         errors.clear();
         questions.clear();
+        answerYes = false;
         SetCurrentDate(EncodeDate(today.year(), today.month(), today.day()));
         setErrorReportHook([this](const QString& text) { errors << text; });
         setAskYesNoHook([this](const QString& text) {

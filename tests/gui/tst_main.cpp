@@ -152,6 +152,41 @@ private Q_SLOTS:
         QCOMPARE(readBytes(u"data/todo.txt"_s), "milk\r\nbread\r\ntea" + sjisBytes("表"));
     }
 
+    // What the note cannot store stops the close with the note named, and what the file
+    // holds past a NUL, never shown, is not cut off by a close that changed nothing.
+    void todoNoteNotStorable_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("error");
+        const QByteArray pastNul("milk\r\n\0\0tea\r\n", 13);
+        QTest::newRow("text past a NUL, untouched") << pastNul << QString() << QString();
+        QTest::newRow("a NUL pasted")
+            << QByteArray("milk") << u"a\u0000b"_s << u"NUL 文字は保存できません（Todo）."_s;
+        QTest::newRow("not in Shift_JIS")
+            << QByteArray("milk") << u"x😀y"_s
+            << u"次の文字は Shift_JIS で保存できません: 「😀」(U+1F600)（Todo）."_s;
+    }
+    void todoNoteNotStorable() {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, typed);
+        QFETCH(QString, error);
+        QVERIFY(QDir().mkdir(u"data"_s));
+        QVERIFY(writeBytes(u"data/todo.txt"_s, file));
+        f.open();
+        if (typed.isEmpty()) {
+            QCOMPARE(f.window->memoTodo->toPlainText(), u"milk\n"_s);
+        } else {
+            f.window->memoTodo->setFocus();
+            f.window->memoTodo->selectAll();
+            f.window->memoTodo->insertPlainText(typed);
+        }
+        QCOMPARE(f.close(), error.isEmpty());
+        QCOMPARE(f.errors, error.isEmpty() ? QStringList() : QStringList{error});
+        QCOMPARE(readBytes(u"data/todo.txt"_s), file);
+        if (!typed.isEmpty())
+            QCOMPARE(f.window->memoTodo->toPlainText(), typed);
+    }
+
     void startUpErrorLeavesTheConstructor() {
         QVERIFY(
             writeBytes(u"nimu.ini"_s, "[Nimu]\r\nLeft=1\r\nTop=2\r\nWidth=300\r\nHeight=x\r\n"));
