@@ -130,13 +130,17 @@ void writeInPlace(const std::string& target, std::string_view bytes, const std::
 
 // ---- temporary files of the safe write ---------------------------------------
 
+// Named as no other program names its files: rsync's, for one, are ".name.XXXXXX", and an
+// unlocked one of those is another program's write in progress, not an orphan of ours.
+constexpr std::string_view kTemporaryMark = ".nimu-";
+
 std::string temporaryTemplate(const std::string& target) {
-    return directoryOf(target) + "/." + baseNameOf(target) + ".XXXXXX";
+    return directoryOf(target) + "/." + baseNameOf(target) + std::string(kTemporaryMark) + "XXXXXX";
 }
 
-// ".name." followed by the six characters mkostemp puts in place of XXXXXX.
+// ".name.nimu-" followed by the six characters mkostemp puts in place of XXXXXX.
 bool isTemporaryOf(std::string_view entry, const std::string& target) {
-    const std::string prefix = "." + baseNameOf(target) + ".";
+    const std::string prefix = "." + baseNameOf(target) + std::string(kTemporaryMark);
     if (entry.size() != prefix.size() + 6 || entry.substr(0, prefix.size()) != prefix)
         return false;
     for (char c : entry.substr(prefix.size())) {

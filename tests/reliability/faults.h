@@ -26,13 +26,14 @@ inline std::string errorOf(const std::function<void()>& call) {
     return "done";
 }
 
-// The temporary files of the safe write (".name.XXXXXX") in a folder.
+// The temporary files of the safe write (".name.nimu-XXXXXX") in a folder.
 inline int temporaryFiles(const std::string& dir) {
     int count = 0;
     if (DIR* d = opendir(dir.c_str())) {
         while (const dirent* e = readdir(d)) {
             const std::string name = e->d_name;
-            count += name.size() > 8 && name[0] == '.' && name[name.size() - 7] == '.';
+            count += name.size() > 13 && name[0] == '.' &&
+                     name.compare(name.size() - 12, 6, ".nimu-") == 0;
         }
         closedir(d);
     }

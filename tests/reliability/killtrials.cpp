@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
         fail("cannot make a folder in " + options.dir);
     const std::string monthFile = ScheduleFileName(kTrialYear, kTrialMonth);
     const std::string monthName = monthFile.substr(monthFile.rfind('/') + 1);
-    const std::string temporaryPrefix = "." + monthName + ".";
+    const std::string temporaryPrefix = "." + monthName + ".nimu-";
 
     const BigMonth month(options.bytesPerDay);
     long long onDisk = 0; // the number of the save the file holds

@@ -126,14 +126,16 @@ private Q_SLOTS:
     }
 
     void orphanedTemporariesGoAtTheNextSave() {
-        const QStringList orphans{u".202403.cal.a1B2c3"_s, u".202403.cal.ZZZZZZ"_s};
-        // A live writer's file (locked), and names that only look like temporary files.
-        const QStringList kept{u".202403.cal.Live01"_s, u".202403.cal.abc"_s,
-                               u"202403.cal.a1B2c3"_s,  u".202403.cal.a1B2c3x"_s,
-                               u".202404.cal.a1B2c3"_s, u".202403.cal.a-B2c3"_s};
+        const QStringList orphans{u".202403.cal.nimu-a1B2c3"_s, u".202403.cal.nimu-ZZZZZZ"_s};
+        // A live writer's file (locked), names that only look like temporary files, and
+        // another program's (rsync's) write in progress.
+        const QStringList kept{u".202403.cal.nimu-Live01"_s, u".202403.cal.nimu-abc"_s,
+                               u"202403.cal.nimu-a1B2c3"_s,  u".202403.cal.nimu-a1B2c3x"_s,
+                               u".202404.cal.nimu-a1B2c3"_s, u".202403.cal.nimu-a-B2c3"_s,
+                               u".202403.cal.a1B2c3"_s};
         for (const QString& name : orphans + kept)
             QVERIFY(writeBytes(u"data/"_s + name, "partial"));
-        const int live = ::open("data/.202403.cal.Live01", O_RDONLY | O_CLOEXEC);
+        const int live = ::open("data/.202403.cal.nimu-Live01", O_RDONLY | O_CLOEXEC);
         QVERIFY(live >= 0 && ::flock(live, LOCK_EX) == 0);
 
         save(Writer::Month, 10);
@@ -149,7 +151,7 @@ private Q_SLOTS:
         // Past the file system clock's tick, as a killed save of another run would be: a
         // change within the tick of the save's own leaves the folder's stamp as it was.
         QTest::qSleep(50);
-        QVERIFY(writeBytes(u"data/.202403.cal.q9W8e7"_s, "partial"));
+        QVERIFY(writeBytes(u"data/.202403.cal.nimu-q9W8e7"_s, "partial"));
         save(Writer::Month, 12);
         ::close(live);
         QCOMPARE(QDir(u"data"_s).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
