@@ -1,5 +1,6 @@
-// One program per data folder: the real program started twice, in the same folder and in
-// another, with the first answering, stopped or killed.
+// The real program as a process. One per data folder: started twice, in the same folder and
+// in another, with the first answering, stopped or killed. Ended from outside by a signal, it
+// closes as by the user, saving what a close saves.
 #include "gui/singleinstance.h"
 #include "platform/localsocket.h"
 
@@ -166,6 +167,36 @@ private Q_SLOTS:
         QCOMPARE(first->state(), QProcess::Running);
         QCOMPARE(second->state(), QProcess::Running);
         QVERIFY(SingleInstance::lockPath(one) != SingleInstance::lockPath(two));
+    }
+
+    void endedBySignalSavesAsACloseDoes_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM, the session ending") << int(SIGTERM);
+        QTest::newRow("SIGHUP, the terminal gone") << int(SIGHUP);
+        QTest::newRow("SIGINT, Ctrl+C") << int(SIGINT);
+    }
+    void endedBySignalSavesAsACloseDoes() {
+        QFETCH(int, signal);
+        const QString folder = newFolder();
+        QVERIFY(QDir(folder).mkdir(u"data"_s));
+        QFile todo(folder + u"/data/todo.txt"_s);
+        QVERIFY(todo.open(QIODevice::WriteOnly) && todo.write("note\r\n") == 6);
+        todo.close();
+        QProcess* program = start(folder);
+        QVERIFY(startedIn(program, folder));
+        QVERIFY(!QFileInfo::exists(folder + u"/nimu.ini"_s));
+
+        ::kill(static_cast<pid_t>(program->processId()), signal);
+        QVERIFY2(program->waitForFinished(20000), "the program did not end");
+        QCOMPARE(program->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program->exitCode(), 0);
+        // The settings are written at every close, the note as it was.
+        QFile ini(folder + u"/nimu.ini"_s);
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        QVERIFY(ini.readAll().startsWith("[Nimu]\r\nLeft="));
+        QVERIFY(todo.open(QIODevice::ReadOnly));
+        QCOMPARE(todo.readAll(), QByteArray("note\r\n"));
+        QVERIFY(!QFileInfo::exists(SingleInstance::socketPath(folder)));
     }
 
     // A crash leaves the lock file and the socket behind; the next start takes both over.
