@@ -110,7 +110,8 @@ startup_instructions() { # LABEL FOLDER COMMAND
         sleep 0.1
     done
     sleep 1 # the dump is written while the program waits
-    kill "$pid" 2>/dev/null || true
+    # Killed, not asked to end: asked, the program would save into the folder.
+    kill -KILL "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
     printf '%s\t%s\n' "$label" "$(grep -a -m1 '^summary:' "$file" | cut -d' ' -f2)" \
         >>"$out/startup-instructions.tsv"
