@@ -452,6 +452,23 @@ private Q_SLOTS:
         QVERIFY(!dlg().pnlHint->isVisible());
     }
 
+    // Changing the page moves the focus into the holiday list while the pages' updates are
+    // held off; the list must draw again once they are back on, and show what is typed.
+    void holidayListDrawsAfterThePageChange() {
+        openWindow();
+        openDialog();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg()));
+        dlg().cmbSize1->setFocus();
+        dlg().cPageControl->setCurrentWidget(dlg().TabSheet1);
+        TMemoPane* list = dlg().memoHollyday;
+        QCOMPARE(QApplication::focusWidget(), list);
+        for (QWidget* w : {static_cast<QWidget*>(list), list->viewport()})
+            QVERIFY(w->updatesEnabled());
+        const QImage before = list->viewport()->grab().toImage();
+        QTest::keyClicks(list, u"1 1 X"_s);
+        QVERIFY(list->viewport()->grab().toImage() != before);
+    }
+
     void keys() {
         openWindow();
         const TSettings before = f.window->Settings;

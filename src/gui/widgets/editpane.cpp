@@ -245,12 +245,17 @@ bool TMemoPane::event(QEvent* e) {
 // text control repaints the cursor and the selection itself; of the rest only the frame
 // may change, with some styles.
 void TMemoPane::passFocusEvent(QFocusEvent* e) {
-    setAttribute(Qt::WA_UpdatesDisabled, true); // this widget's own update only
+    // Only where updates are on: updates an ancestor turned off (a tab page being changed) are
+    // its to turn on again, and Qt does that only in children it still finds turned off.
+    const bool hold = updatesEnabled();
+    if (hold)
+        setAttribute(Qt::WA_UpdatesDisabled, true); // this widget's own update only
     if (e->gotFocus())
         QPlainTextEdit::focusInEvent(e);
     else
         QPlainTextEdit::focusOutEvent(e);
-    setAttribute(Qt::WA_UpdatesDisabled, false);
+    if (hold)
+        setAttribute(Qt::WA_UpdatesDisabled, false);
     QStyleOptionFrame option;
     initStyleOption(&option);
     updateFrameForFocus(this, option);
