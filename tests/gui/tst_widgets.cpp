@@ -21,6 +21,7 @@
 #include <QFontDatabase>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QPushButton>
@@ -29,6 +30,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <memory>
@@ -288,6 +290,34 @@ private Q_SLOTS:
         });
         QVERIFY(askYesNo(QStringLiteral("Save?"), false));
         QCOMPARE(asked, QStringLiteral("Save?"));
+    }
+
+    // A box stands over the window the user was in, also when it comes right after another
+    // box and no window is active yet.
+    void boxesStandOverTheWindow() {
+        setErrorReportHook({});
+        setAskYesNoHook({});
+        QWidget window;
+        window.resize(300, 200);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QList<QWidget*> owners;
+        auto answerTheBox = [&owners] {
+            QTimer::singleShot(0, [&owners] {
+                QWidget* box = QApplication::activeModalWidget();
+                owners << (box ? box->parentWidget() : nullptr);
+                if (auto* message = qobject_cast<QMessageBox*>(box))
+                    message->done(QMessageBox::No);
+            });
+        };
+        answerTheBox();
+        showErrorReport(QStringLiteral("first"));
+        QApplication::setActiveWindow(nullptr);
+        QVERIFY(!QApplication::activeWindow());
+        answerTheBox();
+        QVERIFY(!askYesNo(QStringLiteral("second?"), true));
+        QCOMPARE(owners, (QList<QWidget*>{&window, &window}));
     }
 
     // --- string grid -----------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 
 using namespace Qt::StringLiterals;
 
@@ -21,6 +22,21 @@ QString caption() {
     return u"Nimu"_s;
 }
 
+// A box stands over the window the user is in. Right after one box closes no window is
+// active yet, and a box without a window lands in the middle of the screen, perhaps over
+// another program's: then it goes over the window the last box stood over.
+QWidget* boxOwner() {
+    static QPointer<QWidget> last;
+    QWidget* owner = QApplication::activeWindow();
+    if (!owner)
+        owner = QApplication::activeModalWidget();
+    if (!owner && last && last->isVisible())
+        owner = last;
+    if (owner)
+        last = owner;
+    return owner;
+}
+
 } // namespace
 
 QString errorReportText(const QString& message) {
@@ -35,8 +51,7 @@ void showErrorReport(const QString& message) {
         hook(text);
         return;
     }
-    QMessageBox box(QMessageBox::Critical, caption(), text, QMessageBox::Ok,
-                    QApplication::activeWindow());
+    QMessageBox box(QMessageBox::Critical, caption(), text, QMessageBox::Ok, boxOwner());
     box.exec();
 }
 
@@ -44,7 +59,7 @@ bool askYesNo(const QString& text, bool defaultYes) {
     if (const auto& hook = askYesNoHook())
         return hook(text);
     QMessageBox box(QMessageBox::Question, caption(), text, QMessageBox::Yes | QMessageBox::No,
-                    QApplication::activeWindow());
+                    boxOwner());
     box.setDefaultButton(defaultYes ? QMessageBox::Yes : QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
