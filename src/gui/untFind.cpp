@@ -204,6 +204,7 @@ void TfrmFind::open() {
     activateWindow();
     edtFind->setFocus(Qt::ShortcutFocusReason);
     edtFind->selectAll();
+    m_reselect.reset();
     startSearch();
     // The months are read while the user types the first word, not after it.
     if (edtFind->text().isEmpty())
@@ -216,11 +217,22 @@ std::string TfrmFind::dataFolder() {
         .toStdString();
 }
 
+void TfrmFind::monthSaved() {
+    if (!isVisible() || edtFind->text().isEmpty())
+        return;
+    const QModelIndex current = lstResult->currentIndex();
+    if (current.isValid())
+        m_reselect = m_model->hit(current.row());
+    startSearch();
+}
+
 void TfrmFind::edtFindChange() {
+    m_reselect.reset(); // a search of the user's selects from the top
     startSearch();
 }
 
 void TfrmFind::chkKanaClick() {
+    m_reselect.reset();
     startSearch();
 }
 
@@ -250,10 +262,21 @@ void TfrmFind::startSearch() {
 void TfrmFind::runnerFound(quint64 search, const FindBatch& batch) {
     if (search != m_search)
         return;
-    const bool first = m_model->rowCount() == 0;
+    const int before = m_model->rowCount();
     m_model->append(batch.hits);
-    if (first && m_model->rowCount() > 0)
+    if (before == 0 && m_model->rowCount() > 0)
         lstResult->setCurrentIndex(m_model->index(0, 0));
+    if (m_reselect) {
+        for (int row = before; row < m_model->rowCount(); ++row) {
+            const FindHit& hit = m_model->hit(row);
+            if (hit.place == m_reselect->place && hit.year == m_reselect->year &&
+                hit.month == m_reselect->month && hit.day == m_reselect->day) {
+                lstResult->setCurrentIndex(m_model->index(row, 0));
+                m_reselect.reset();
+                break;
+            }
+        }
+    }
     m_problems.insert(m_problems.end(), batch.problems.begin(), batch.problems.end());
     m_filesDone = batch.filesDone;
     m_filesTotal = batch.filesTotal;
@@ -264,6 +287,7 @@ void TfrmFind::runnerFinished(quint64 search) {
     if (search != m_search)
         return;
     m_searching = false;
+    m_reselect.reset();
     showStatus();
 }
 

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QCheckBox;
@@ -34,6 +35,9 @@ public:
     // Shows the window with the box's text selected and searches again: the
     // files may have changed since the last search.
     void open();
+    // A month file the program saved: an open window searches again, and the result that was
+    // selected stays selected where it is still found.
+    void monthSaved();
 
     const std::vector<FindHit>& results() const;
     bool searching() const;
@@ -69,4 +73,6 @@ private:
     int m_filesDone = 0;
     int m_filesTotal = 0;
     std::vector<FindProblem> m_problems;
+    // The place of the result to select again once the search after a save finds it.
+    std::optional<FindHit> m_reselect;
 };

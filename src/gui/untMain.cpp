@@ -5,6 +5,7 @@
 #include "gui/exportrun.h"
 #include "gui/filewatch.h"
 #include "gui/untCustom.h"
+#include "gui/untFind.h"
 #include "gui/widgets/edit.h"
 #include "gui/widgets/editpane.h"
 #include "gui/widgets/errorreport.h"
@@ -321,6 +322,8 @@ void TfrmMain::SaveSchedule(std::span<const std::string_view> rows) {
     ::SaveSchedule(Calendar.Year, Calendar.Month, rows, &written);
     m_watch->remember(ScheduleFileName(Calendar.Year, Calendar.Month),
                       written); // our own save is no change
+    if (frmFind)
+        frmFind->monthSaved();
 }
 
 // The build: the grid gets the month's rows, the date controls follow, the grid is arranged

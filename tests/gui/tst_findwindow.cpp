@@ -320,6 +320,34 @@ private Q_SLOTS:
         QVERIFY(readBytes(file).contains("\r\n!"));
     }
 
+    // A day saved while the window is open is among the results at once, and the result
+    // that was selected stays selected.
+    void resultsFollowASave() {
+        writeFindFiles();
+        f.open();
+        TfrmFind* found = findFromGrid(u"nimu"_s);
+        QVERIFY(found);
+        found->lstResult->setCurrentIndex(found->lstResult->model()->index(1, 0));
+
+        f.window->activateWindow(); // as by a click: the window open beside it
+        QTRY_VERIFY(f.window->isActiveWindow());
+        f.grid().setFocus(); // today, 2019/6/12
+        QTest::keyClick(&f.grid(), Qt::Key_Return);
+        f.window->cMemo->selectAll();
+        QTest::keyClicks(f.window->cMemo, u"nimu day"_s);
+        QTest::keyClick(f.window->cMemo, Qt::Key_Return, Qt::ShiftModifier);
+        QVERIFY(found->searching());
+        QVERIFY(QTest::qWaitFor([found] { return !found->searching(); }));
+        QCOMPARE(shown(*found), (QStringList{
+                                    u"2024/2 メモ | Nimu の予定 | 0+4"_s,
+                                    u"2023/12/31（日） | ＮＩＭＵ 大掃除 | 0+4"_s,
+                                    u"2019/6/12（水） | nimu day | 0+4"_s,
+                                    u"2019/6/3（月） | nimu | 0+4"_s,
+                                }));
+        QCOMPARE(found->lstResult->currentIndex().row(), 1);
+        QVERIFY(f.errors.isEmpty());
+    }
+
     // The Todo note's result, as its pane holds it unsaved, selects the match in the pane.
     void todoResultSelectsTheMatch() {
         writeFindFiles();
