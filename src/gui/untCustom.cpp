@@ -8,6 +8,7 @@
 #include "gui/widgets/editpane.h"
 #include "gui/widgets/errorreport.h"
 #include "gui/widgets/fonts.h"
+#include "gui/widgets/stringgrid.h"
 #include "platform/codec.h"
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -88,6 +89,9 @@ TfrmCustom::TfrmCustom(TfrmMain& main) : QDialog(&main), m_main(main) {
     setObjectName(u"frmCustom"_s);
     buildControls();
     FormCreate();
+    // Closed, the dialog leaves the focus in the table: the arrow keys go through the days
+    // again, not over the top bar's buttons, where a click on "設定" left it.
+    connect(this, &QDialog::finished, m_main.grdCal, [this] { m_main.grdCal->setFocus(); });
     frmCustom = this;
 }
 

@@ -496,12 +496,14 @@ private Q_SLOTS:
         QTest::keyClick(dlg().btnCancel, Qt::Key_Return);
         QVERIFY(!dlg().isVisible());
         QVERIFY(f.window->Settings == before);
+        QCOMPARE(f.window->focusWidget(), &f.grid()); // the days, not the button "設定"
         openDialog();
         dlg().rgView->setItemIndex(1);
         dlg().btnOK->setFocus();
         QTest::keyClick(dlg().btnOK, Qt::Key_Return);
         QVERIFY(!dlg().isVisible());
         QVERIFY(!f.window->Settings.optionViewUpDown);
+        QCOMPARE(f.window->focusWidget(), &f.grid());
     }
 
     void titleBarCloseIsCancel() {
