@@ -1,3 +1,4 @@
+#include "gui/endrequest.h"
 #include "gui/japanese.h"
 #include "gui/programicon.h"
 #include "gui/singleinstance.h"
@@ -15,17 +16,11 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(u"Nimu"_s);
     QGuiApplication::setDesktopFileName(u"io.github.nimu.Nimu"_s);
 
-    // Asked from outside to end (the session ending, say): the window is closed as by the
-    // user, so the pending edit, the settings and the Todo note are saved, and a save that
-    // fails is reported with the window kept open. A request before the window is there, or
-    // after it is gone, ends the event loop. Taken from the start: the event loop delivers it.
+    // Asked from outside to end: closed as by the user (gui/endrequest.h). Taken from the
+    // start; the event loop delivers the requests.
     TerminationRequests termination;
-    QObject::connect(&termination, &TerminationRequests::requested, &app, [] {
-        if (frmMain && frmMain->isVisible())
-            frmMain->close();
-        else
-            QCoreApplication::exit();
-    });
+    EndRequests ending;
+    QObject::connect(&termination, &TerminationRequests::requested, &ending, &EndRequests::request);
 
     installFontSubstitutions();
     installJapaneseTranslations(); // without the catalogue Qt's own texts stay English

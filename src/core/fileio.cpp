@@ -330,28 +330,31 @@ std::string NormalizeLineEnds(std::string_view bytes) {
     return out;
 }
 
+// A NUL is no text, and the note cannot hold one: it is left out. Ending the note there, as
+// a line list ends, would hide the text after it, and the next save of the note would lose it.
 std::string ParseTodo(std::string_view bytes) {
-    // The note is text: a NUL ends it, as it ends every line list.
-    return NormalizeLineEnds(bytes.substr(0, bytes.find('\0')));
+    if (bytes.find('\0') == std::string_view::npos)
+        return NormalizeLineEnds(bytes);
+    std::string text(bytes);
+    std::erase(text, '\0');
+    return NormalizeLineEnds(text);
 }
 
-bool TodoHidesText(std::string_view bytes) {
-    const std::size_t nul = bytes.find('\0');
-    return nul != std::string_view::npos &&
-           bytes.find_first_not_of('\0', nul) != std::string_view::npos;
+bool TodoFileHasNul(std::string_view bytes) {
+    return bytes.find('\0') != std::string_view::npos;
 }
 
-std::string LoadTodo(FileVersion* read, bool* hidesText) {
+std::string LoadTodo(FileVersion* read, bool* hasNul) {
     if (!FileExists(kTodoFileName)) {
         if (read)
             *read = {};
-        if (hidesText)
-            *hidesText = false;
+        if (hasNul)
+            *hasNul = false;
         return std::string();
     }
     const std::string bytes = ReadFile(kTodoFileName, read);
-    if (hidesText)
-        *hidesText = TodoHidesText(bytes);
+    if (hasNul)
+        *hasNul = TodoFileHasNul(bytes);
     return ParseTodo(bytes);
 }
 

@@ -82,14 +82,13 @@ inline const char* const kDataDirName = "data";
 
 // Every CR LF, lone CR and lone LF becomes CR LF.
 std::string NormalizeLineEnds(std::string_view bytes);
-// The note's text from its file's bytes: a NUL ends it, line ends are normalised.
+// The note's text from its file's bytes: NULs left out, line ends normalised.
 std::string ParseTodo(std::string_view bytes);
-// Whether the file holds text past a NUL, which the note does not show and so would lose
-// if it were written back.
-bool TodoHidesText(std::string_view bytes);
+// Whether the file holds NULs, which the note leaves out: written back, it would differ.
+bool TodoFileHasNul(std::string_view bytes);
 // The note with normalised line ends; empty when there is no file. With read, the version
-// of the file read; with hidesText, TodoHidesText of its bytes.
-std::string LoadTodo(FileVersion* read = nullptr, bool* hidesText = nullptr);
+// of the file read; with hasNul, TodoFileHasNul of its bytes.
+std::string LoadTodo(FileVersion* read = nullptr, bool* hasNul = nullptr);
 // Writes the note's bytes exactly. A NUL, which would end the note when it is read again,
 // is refused with EFormatError.
 void SaveTodo(std::string_view bytes, FileVersion* written = nullptr);

@@ -34,10 +34,18 @@ std::unique_ptr<AutomationFactory> exportAutomation() {
 // Swallows user input to every window of the program, and their closing,
 // while it lives; paused while the export shows a message (which is modal and
 // so keeps the other windows locked itself).
+int g_blockers = 0;
+
 class InputBlocker : public QObject {
 public:
-    InputBlocker() { qApp->installEventFilter(this); }
-    ~InputBlocker() override { qApp->removeEventFilter(this); }
+    InputBlocker() {
+        qApp->installEventFilter(this);
+        ++g_blockers;
+    }
+    ~InputBlocker() override {
+        --g_blockers;
+        qApp->removeEventFilter(this);
+    }
 
     bool paused = false;
 
@@ -111,6 +119,10 @@ QString exportStatusText() {
 
 void setExportAutomationHook(AutomationMaker maker) {
     automationHook() = std::move(maker);
+}
+
+bool ExportRunning() {
+    return g_blockers > 0;
 }
 
 void RunExport(QWidget* window, const ExportMonth& month) {

@@ -16,6 +16,8 @@ class QWidget;
 // ends (a message the export shows takes input as usual). An error that is not
 // one of the export's own three is rethrown here, on the GUI thread.
 void RunExport(QWidget* window, const ExportMonth& month);
+// Whether an export is running (its windows take no input until it ends).
+bool ExportRunning();
 
 // The backend the export uses: LibreOffice unless a test puts another in its
 // place (an empty function restores it).

@@ -70,7 +70,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
     Calendar.Day = Calendar.TodayDay;
 
     FileVersion todoRead;
-    memoTodo->setText(LoadTodo(&todoRead, &m_todoHidesText));
+    memoTodo->setText(LoadTodo(&todoRead, &m_todoFileHasNul));
     memoTodo->setModified(false);
     installWatch(todoRead);
 }

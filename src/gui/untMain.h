@@ -156,8 +156,8 @@ private:
     enum class Month { None, Loaded, Unreadable }; // the month on screen and its texts
     Month m_month = Month::None;
     int m_todoHeight = kDesignedTodoHeight;
-    bool m_todoHidesText = false; // the Todo file holds text past a NUL
-    int m_editHeight = 0;         // the edit pane's current size in each arrangement
+    bool m_todoFileHasNul = false; // NULs the note leaves out
+    int m_editHeight = 0;          // the edit pane's current size in each arrangement
     int m_editWidth = 0;
     QPoint m_frameOffset; // client area from frame while the window is in normal state
     bool m_shown = false;

@@ -125,7 +125,7 @@ void TfrmMain::reloadTodo() {
     const int scroll = memoTodo->verticalScrollBar()->value();
     memoTodo->setText(ParseTodo(bytes));
     memoTodo->setModified(false);
-    m_todoHidesText = TodoHidesText(bytes);
+    m_todoFileHasNul = TodoFileHasNul(bytes);
     m_watch->remember(kTodoFileName, read);
     QTextCursor moved = memoTodo->textCursor();
     moved.setPosition(std::min(cursor, memoTodo->document()->characterCount() - 1));
@@ -136,7 +136,7 @@ void TfrmMain::reloadTodo() {
 // The Todo note at close. A note changed on disk since it was read is never written over
 // unseen: with nothing typed in the pane the file is left as it is, else the question.
 // 読み直す puts the file's lines in the pane with the typed lines it lacks after them. A note
-// left as it was read from a file with text past a NUL leaves that file as it is.
+// left as it was read from a file with NULs leaves that file as it is.
 bool TfrmMain::saveTodo() {
     std::string text;
     try {
@@ -158,14 +158,14 @@ bool TfrmMain::saveTodo() {
             const std::string bytes = ReadFile(kTodoFileName, &read);
             memoTodo->setText(keepBothNotes(ParseTodo(bytes), text));
             memoTodo->setModified(true);
-            m_todoHidesText = TodoHidesText(bytes);
+            m_todoFileHasNul = TodoFileHasNul(bytes);
             m_watch->remember(kTodoFileName, read);
             return false;
         }
         }
     }
-    // Written back unchanged, the note would cut the file at its NUL.
-    if (!memoTodo->Modified() && m_todoHidesText && !changedOnDisk)
+    // Unchanged, the note is what the file holds but for its NULs: the file stays as it is.
+    if (!memoTodo->Modified() && m_todoFileHasNul && !changedOnDisk)
         return true;
     FileVersion written;
     SaveTodo(text, &written);

@@ -379,22 +379,24 @@ void DeleteFileSafely(const std::string& path, FileVersion* written) {
     std::string target;
     if (!resolveLinks(path, target))
         throw EFCreateError(path);
+    if (written)
+        *written = {};
     if (unlink(target.c_str()) == 0) {
         // Not remembered as a save's folder: no orphans were looked for.
         (void)syncFolderOf(target);
-    } else if (errno != ENOENT) {
-        // A folder that keeps its entries: an empty file reads as no file.
-        struct stat st {};
-        const bool refused = errno == EACCES || errno == EPERM;
-        if (!refused || stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-            access(target.c_str(), W_OK) != 0)
-            throw EFCreateError(path);
-        FileState stamp;
-        writeInPlace(target, {}, path, stamp);
-        if (written)
-            *written = {stamp, ContentHash({})};
         return;
     }
+    const int error = errno;
+    struct stat st {};
+    // Gone already is done; a read-only file system says so even for a file not there.
+    if (error == ENOENT || lstat(target.c_str(), &st) != 0)
+        return;
+    // A folder that keeps its entries: an empty file reads as no file.
+    const bool refused = error == EACCES || error == EPERM;
+    if (!refused || !S_ISREG(st.st_mode) || access(target.c_str(), W_OK) != 0)
+        throw EFCreateError(path);
+    FileState stamp;
+    writeInPlace(target, {}, path, stamp);
     if (written)
-        *written = {};
+        *written = {stamp, ContentHash({})};
 }

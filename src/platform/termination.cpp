@@ -32,14 +32,20 @@ TerminationRequests::TerminationRequests(QObject* parent) : QObject(parent) {
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int signal : kSignals)
+    for (int signal : kSignals) {
+        // A signal the program was started ignoring (nohup) stays ignored.
+        struct sigaction old {};
+        if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
+            continue;
         ::sigaction(signal, &action, nullptr);
+        m_handled.push_back(signal);
+    }
 }
 
 TerminationRequests::~TerminationRequests() {
     if (!m_notifier)
         return;
-    for (int signal : kSignals)
+    for (int signal : m_handled)
         std::signal(signal, SIG_DFL);
     delete m_notifier;
     ::close(g_pipe[0]);
@@ -47,11 +53,15 @@ TerminationRequests::~TerminationRequests() {
     g_pipe[0] = g_pipe[1] = -1;
 }
 
+// Signals that came together (a session sends SIGTERM and SIGHUP) are one request.
 void TerminationRequests::readSignals() {
     unsigned char numbers[16];
+    int first = 0;
     ssize_t n;
     while ((n = ::read(g_pipe[0], numbers, sizeof numbers)) > 0) {
-        for (ssize_t i = 0; i < n; ++i)
-            Q_EMIT requested(numbers[i]);
+        if (!first)
+            first = numbers[0];
     }
+    if (first)
+        Q_EMIT requested(first);
 }

@@ -1089,8 +1089,11 @@ void TestCore::todoFile() {
     DataDir dir;
     QCOMPARE(qbytes(LoadTodo()), QByteArray());
 
-    writeFile(u"data/todo.txt"_s, QByteArrayLiteral("a\nb\rc\r\n\x95\x5c\0hidden\n"));
-    QCOMPARE(qbytes(LoadTodo()), QByteArray("a\r\nb\r\nc\r\n\x95\x5c"));
+    // NULs are left out, and the text after them is kept; the load says the file has them.
+    writeFile(u"data/todo.txt"_s, QByteArrayLiteral("a\nb\rc\r\n\x95\x5c\0kept\n\0"));
+    bool hasNul = false;
+    QCOMPARE(qbytes(LoadTodo(nullptr, &hasNul)), QByteArray("a\r\nb\r\nc\r\n\x95\x5ckept\r\n"));
+    QVERIFY(hasNul);
 
     // The note is written exactly as given, without a final line end added.
     SaveTodo("x\ny\r\n\x83\x5c");
@@ -1099,16 +1102,9 @@ void TestCore::todoFile() {
     QVERIFY(QFile::exists(u"data/todo.txt"_s));
     QCOMPARE(readBytes(u"data/todo.txt"_s), QByteArray());
 
-    // Text past a NUL is not part of the note, and is told; NULs alone after it are not text.
-    for (const auto& [bytes, hides] : {std::pair{"a\r\n\0b"s, true}, {"a\r\n\0\0"s, false}}) {
-        writeFile(u"data/todo.txt"_s, QByteArray::fromStdString(bytes));
-        bool hidesText = !hides;
-        QCOMPARE(qbytes(LoadTodo(nullptr, &hidesText)), QByteArray("a\r\n"));
-        QCOMPARE(hidesText, hides);
-    }
-    // A NUL is never written: read again, it would end the note there.
+    // A NUL is never written.
     QVERIFY_THROWS_EXCEPTION(EFormatError, SaveTodo("a\0b"s));
-    QCOMPARE(readBytes(u"data/todo.txt"_s), QByteArray("a\r\n\0\0", 5));
+    QCOMPARE(readBytes(u"data/todo.txt"_s), QByteArray());
 
     QVERIFY(QDir(u"data"_s).removeRecursively());
     QVERIFY_THROWS_EXCEPTION(EFCreateError, SaveTodo("lost?"));

@@ -1,6 +1,7 @@
 // The settings dialog: opening, the colour pairs, OK and Cancel, the keys, the about page.
 #include "fixture.h"
 
+#include "gui/endrequest.h"
 #include "gui/japanese.h"
 #include "gui/untCustom.h"
 #include "gui/widgets/colors.h"
@@ -467,6 +468,21 @@ private Q_SLOTS:
         const QImage before = list->viewport()->grab().toImage();
         QTest::keyClicks(list, u"1 1 X"_s);
         QVERIFY(list->viewport()->grab().toImage() != before);
+    }
+
+    // Asked from outside to end with the dialog open: its changes, never confirmed, are
+    // dropped as by Cancel, and the main window closes and saves.
+    void endRequestCancelsTheDialog() {
+        QVERIFY(writeBytes(u"hollyday.txt"_s, kHollydayLF));
+        openWindow();
+        openDialog();
+        appendTo(dlg().memoHollyday, u"5 5 mine"_s);
+        EndRequests ending;
+        ending.request();
+        QVERIFY(!dlg().isVisible());
+        QVERIFY(!f.window->isVisible());
+        QCOMPARE(readBytes(u"hollyday.txt"_s), kHollydayLF);
+        QVERIFY(readBytes(u"nimu.ini"_s).startsWith("[Nimu]\r\n"));
     }
 
     void keys() {

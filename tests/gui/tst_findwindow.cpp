@@ -327,7 +327,8 @@ private Q_SLOTS:
         f.open();
         TfrmFind* found = findFromGrid(u"nimu"_s);
         QVERIFY(found);
-        found->lstResult->setCurrentIndex(found->lstResult->model()->index(1, 0));
+        // Below where the new result comes: it must be found again by its place, not its row.
+        found->lstResult->setCurrentIndex(found->lstResult->model()->index(2, 0));
 
         f.window->activateWindow(); // as by a click: the window open beside it
         QTRY_VERIFY(f.window->isActiveWindow());
@@ -344,7 +345,7 @@ private Q_SLOTS:
                                     u"2019/6/12（水） | nimu day | 0+4"_s,
                                     u"2019/6/3（月） | nimu | 0+4"_s,
                                 }));
-        QCOMPARE(found->lstResult->currentIndex().row(), 1);
+        QCOMPARE(found->lstResult->currentIndex().row(), 3);
         QVERIFY(f.errors.isEmpty());
     }
 

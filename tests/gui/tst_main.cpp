@@ -2,6 +2,7 @@
 #include "fixture.h"
 
 #include "core/fileio.h"
+#include "gui/endrequest.h"
 #include "gui/programicon.h"
 #include "gui/widgets/colors.h"
 
@@ -10,6 +11,7 @@
 #include <QComboBox>
 #include <QIcon>
 #include <QImage>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 
@@ -152,39 +154,71 @@ private Q_SLOTS:
         QCOMPARE(readBytes(u"data/todo.txt"_s), "milk\r\nbread\r\ntea" + sjisBytes("表"));
     }
 
-    // What the note cannot store stops the close with the note named, and what the file
-    // holds past a NUL, never shown, is not cut off by a close that changed nothing.
+    // What the note cannot store stops the close with the note named. A file's NULs are left
+    // out of the note, never the text after them; a close that changed nothing leaves the
+    // file as it is.
     void todoNoteNotStorable_data() {
         QTest::addColumn<QByteArray>("file");
-        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("typed"); // at the end of the note
         QTest::addColumn<QString>("error");
-        const QByteArray pastNul("milk\r\n\0\0tea\r\n", 13);
-        QTest::newRow("text past a NUL, untouched") << pastNul << QString() << QString();
+        QTest::addColumn<QByteArray>("saved");
+        const QByteArray withNul("milk\r\n\0\0tea\r\n", 13);
+        QTest::newRow("NULs, untouched") << withNul << QString() << QString() << withNul;
+        QTest::newRow("NULs, edited")
+            << withNul << u"x"_s << QString() << QByteArray("milk\r\ntea\r\nx");
         QTest::newRow("a NUL pasted")
-            << QByteArray("milk") << u"a\u0000b"_s << u"NUL 文字は保存できません（Todo）."_s;
+            << QByteArray("milk\r\ntea\r\n") << u"a\u0000b"_s
+            << u"NUL 文字は保存できません（Todo）."_s << QByteArray("milk\r\ntea\r\n");
         QTest::newRow("not in Shift_JIS")
-            << QByteArray("milk") << u"x😀y"_s
-            << u"次の文字は Shift_JIS で保存できません: 「😀」(U+1F600)（Todo）."_s;
+            << QByteArray("milk\r\ntea\r\n") << u"x😀y"_s
+            << u"次の文字は Shift_JIS で保存できません: 「😀」(U+1F600)（Todo）."_s
+            << QByteArray("milk\r\ntea\r\n");
     }
     void todoNoteNotStorable() {
         QFETCH(QByteArray, file);
         QFETCH(QString, typed);
         QFETCH(QString, error);
+        QFETCH(QByteArray, saved);
         QVERIFY(QDir().mkdir(u"data"_s));
         QVERIFY(writeBytes(u"data/todo.txt"_s, file));
         f.open();
-        if (typed.isEmpty()) {
-            QCOMPARE(f.window->memoTodo->toPlainText(), u"milk\n"_s);
-        } else {
+        QCOMPARE(f.window->memoTodo->toPlainText(), u"milk\ntea\n"_s);
+        if (!typed.isEmpty()) {
             f.window->memoTodo->setFocus();
-            f.window->memoTodo->selectAll();
+            f.window->memoTodo->moveCursor(QTextCursor::End);
             f.window->memoTodo->insertPlainText(typed);
         }
         QCOMPARE(f.close(), error.isEmpty());
         QCOMPARE(f.errors, error.isEmpty() ? QStringList() : QStringList{error});
-        QCOMPARE(readBytes(u"data/todo.txt"_s), file);
-        if (!typed.isEmpty())
-            QCOMPARE(f.window->memoTodo->toPlainText(), typed);
+        QCOMPARE(readBytes(u"data/todo.txt"_s), saved);
+        if (!error.isEmpty())
+            QCOMPARE(f.window->memoTodo->toPlainText(), u"milk\ntea\n"_s + typed);
+    }
+
+    // Asked from outside to end while a question is open (the user's own close asking, say):
+    // the request waits for the answer instead of closing under it, then closes and saves.
+    void endRequestWaitsForTheQuestion() {
+        f.open();
+        f.window->memoTodo->setPlainText(u"typed"_s);
+        QMessageBox question(QMessageBox::Question, u"Nimu"_s, u"?"_s,
+                             QMessageBox::Yes | QMessageBox::No, f.window.get());
+        question.setModal(true);
+        question.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&question));
+        QCOMPARE(QApplication::activeModalWidget(), &question);
+
+        EndRequests ending;
+        ending.request();
+        ending.request(); // the same request
+        QTest::qWait(500);
+        QVERIFY(f.window->isVisible());
+        QVERIFY(question.isVisible());
+        QVERIFY(!QFileInfo::exists(u"data/todo.txt"_s));
+
+        question.done(QMessageBox::No);
+        QTRY_VERIFY(!f.window->isVisible());
+        QCOMPARE(readBytes(u"data/todo.txt"_s), QByteArray("typed"));
+        QVERIFY(readBytes(u"nimu.ini"_s).startsWith("[Nimu]\r\n"));
     }
 
     void startUpErrorLeavesTheConstructor() {

@@ -199,6 +199,21 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(SingleInstance::socketPath(folder)));
     }
 
+    // Started ignoring SIGHUP (nohup), it goes on ignoring it: a closed terminal ends nothing.
+    void aSignalIgnoredAtStartStaysIgnored() {
+        const QString folder = newFolder();
+        struct sigaction ignore {};
+        struct sigaction before {};
+        ignore.sa_handler = SIG_IGN;
+        QCOMPARE(::sigaction(SIGHUP, &ignore, &before), 0);
+        QProcess* program = start(folder); // forks here, with SIGHUP ignored
+        QCOMPARE(::sigaction(SIGHUP, &before, nullptr), 0);
+        QVERIFY(startedIn(program, folder));
+        ::kill(static_cast<pid_t>(program->processId()), SIGHUP);
+        QVERIFY(!program->waitForFinished(1000));
+        QCOMPARE(program->state(), QProcess::Running);
+    }
+
     // A crash leaves the lock file and the socket behind; the next start takes both over.
     void aKilledProgramDoesNotBlockTheFolder() {
         const QString folder = newFolder();
