@@ -89,6 +89,6 @@ bool TodoFileHasNul(std::string_view bytes);
 // The note with normalised line ends; empty when there is no file. With read, the version
 // of the file read; with hasNul, TodoFileHasNul of its bytes.
 std::string LoadTodo(FileVersion* read = nullptr, bool* hasNul = nullptr);
-// Writes the note's bytes exactly. A NUL, which would end the note when it is read again,
-// is refused with EFormatError.
+// Writes the note's bytes exactly. A NUL, which the note read again would leave out, is
+// refused with EFormatError.
 void SaveTodo(std::string_view bytes, FileVersion* written = nullptr);

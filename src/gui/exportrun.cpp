@@ -31,11 +31,11 @@ std::unique_ptr<AutomationFactory> exportAutomation() {
     return officeAutomation({.headless = !display, .keepOpen = true});
 }
 
+int g_blockers = 0; // blockers alive: an export is running
+
 // Swallows user input to every window of the program, and their closing,
 // while it lives; paused while the export shows a message (which is modal and
 // so keeps the other windows locked itself).
-int g_blockers = 0;
-
 class InputBlocker : public QObject {
 public:
     InputBlocker() {
