@@ -204,7 +204,6 @@ void TfrmFind::open() {
     activateWindow();
     edtFind->setFocus(Qt::ShortcutFocusReason);
     edtFind->selectAll();
-    m_reselect.reset();
     startSearch();
     // The months are read while the user types the first word, not after it.
     if (edtFind->text().isEmpty())
@@ -221,22 +220,19 @@ void TfrmFind::monthSaved() {
     if (!isVisible() || edtFind->text().isEmpty())
         return;
     const QModelIndex current = lstResult->currentIndex();
-    if (current.isValid())
-        m_reselect = m_model->hit(current.row());
-    startSearch();
+    startSearch(current.isValid() ? std::optional(m_model->hit(current.row())) : std::nullopt);
 }
 
 void TfrmFind::edtFindChange() {
-    m_reselect.reset(); // a search of the user's selects from the top
     startSearch();
 }
 
 void TfrmFind::chkKanaClick() {
-    m_reselect.reset();
     startSearch();
 }
 
-void TfrmFind::startSearch() {
+void TfrmFind::startSearch(std::optional<FindHit> reselect) {
+    m_reselect = std::move(reselect);
     m_model->clear();
     m_problems.clear();
     m_filesDone = 0;

@@ -62,7 +62,8 @@ private:
     void lstResultOpen();
     void runnerFound(quint64 search, const FindBatch& batch);
     void runnerFinished(quint64 search);
-    void startSearch();
+    // A search of the user's selects from the top; one after a save selects reselect again.
+    void startSearch(std::optional<FindHit> reselect = std::nullopt);
     static std::string dataFolder();
     void showStatus();
 
